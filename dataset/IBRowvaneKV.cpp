@@ -89,6 +89,26 @@ std::unique_ptr<TSQLSelectParserKV> NewParser(int Dialect) {
     return parser;
 }
 
+bool TakeLockClause(TSQLSelectParserKV& Parser) {
+    TSQLSelectParserSectionKV* last = nullptr;
+    for (int s = 0; s < Parser.GetCount(); ++s)
+        if (Parser.GetSection(s)->GetCount() > 0) last = Parser.GetSection(s);
+    if (!last || last->SectionType == sitForUpdate) return false;
+    int n = last->GetCount();
+    auto word = [last](int Index, const char* Word) {
+        const TSQLSelectParserItemKV* item = last->GetItem(Index);
+        return item->QuoteKind == 0 && UpperCase(item->Text) == Word;
+    };
+    if (n < 2 || !word(n - 2, "WITH") || !word(n - 1, "LOCK")) return false;
+    last->DeleteItem(n - 1);
+    last->DeleteItem(n - 2);
+    return true;
+}
+
+AnsiString WithLockClause(const TSQLSelectParserKV& Parser, bool Locks) {
+    return Locks ? Parser.GetSQLText() + "\r\nWITH LOCK" : Parser.GetSQLText();
+}
+
 void Refuse(TIBRVError Code, std::initializer_list<TVarRec> Args, const AnsiString& Why) {
     EIBRVError error(Code, Args);
     error.SetMessage(error.Message() + ": " + Why);
@@ -356,6 +376,7 @@ void TIBRowvaneKV::InternalOpen() {
     CheckSelectStatement(FSelectSQL->GetText());
     InternalPrepare(false);
     FTableAliases->BuildList(FQrySelect);
+    BuildSelectQualifiers();
     InitFieldDefs();
     if (GetDefaultFields()) CreateFields();
     BindFields(true);
@@ -370,6 +391,35 @@ void TIBRowvaneKV::InternalOpen() {
     FForwardOnPosition = FBackwardOnPosition = false;
     FBlobStreams = std::make_unique<TIBRVNativeBlobStreamList>();
     FCursorIsOpen = true;
+}
+
+void TIBRowvaneKV::BuildSelectQualifiers() {
+    FSelectQualifiers.clear();
+    int dialect = GetSQLDialect();
+    auto parser = NewParser(dialect);
+    parser->SetSQLText(FQrySelect->GetSQL()->GetText());
+    const TSQLSelectParserSectionKV* select = parser->GetSectionByType(sitSelect);
+    std::vector<AnsiString> qualifiers;
+    int count = select->GetCount(), start = 0, depth = 0;
+    auto type = [select](int Index) { return select->GetItem(Index)->ItemType; };
+    while (start < count && (type(start) == sitDistinct || type(start) == sitAll))
+        ++start;
+    for (int i = start; i <= count; ++i) {
+        if (i < count) {
+            TSQLItemType t = type(i);
+            if (t == sitAllColumns || t == sitAsterisk) return; // the columns no longer match the list
+            if (t == sitOpenParen) ++depth;
+            if (t == sitCloseParen) --depth;
+            if (depth > 0 || t != sitComma) continue;
+        }
+        // The list item [start, i): Q.C, then perhaps AS and a name.
+        bool qualified = i - start >= 3 && type(start) == sitTable && type(start + 1) == sitDot &&
+                         type(start + 2) == sitColumn;
+        qualifiers.push_back(qualified ? ExtractIdentifier(dialect, select->GetItem(start)->GetQuotedText())
+                                       : AnsiString());
+        start = i + 1;
+    }
+    FSelectQualifiers = std::move(qualifiers);
 }
 
 void TIBRowvaneKV::InternalClose() {
@@ -552,6 +602,7 @@ void TIBRowvaneKV::RefreshOrderColumns() {
     } else if (FSelectSQL->GetCount() > 0) {
         auto parser = NewParser(GetSQLDialect());
         parser->SetSQLText(FSelectSQL->GetText());
+        Ibrowvanekv::TakeLockClause(*parser);
         TSQLSelectParserSectionKV* orderBy = parser->GetSectionByType(sitOrderBy);
         if (orderBy->GetCount() > 0) forward->SetOrderBy(orderBy->GetSQLText());
     }
@@ -654,7 +705,32 @@ int TIBRowvaneKV::AppendTieBreakers(TIBRVOrderColumns& Forward, TIBRVOrderColumn
     return static_cast<int>(missing.size());
 }
 
+namespace {
+
+// FROM names one table: no join, no second table after a comma. With a
+// second one a row of the first may come once for each row it matches.
+bool ReadsOneTable(const AnsiString& Select, int Dialect) {
+    auto parser = NewParser(Dialect);
+    parser->SetSQLText(Select);
+    Ibrowvanekv::TakeLockClause(*parser);
+    const TSQLSelectParserSectionKV* from = parser->GetSectionByType(sitFrom);
+    int depth = 0, tables = 0;
+    for (int i = 0; i < from->GetCount(); ++i) {
+        TSQLItemType type = from->GetItem(i)->ItemType;
+        if (type == sitOpenParen) ++depth;
+        if (type == sitCloseParen) --depth;
+        if (depth != 0) continue;
+        if (type == sitJoin || type == sitComma) return false;
+        if (type == sitTable) ++tables;
+    }
+    return tables == 1;
+}
+
+} // namespace
+
 bool TIBRowvaneKV::HasUniqueIndexWithin(const std::vector<int>& Columns) {
+    // A unique index of the main table orders its rows, not the rows of a join.
+    if (!ReadsOneTable(FQrySelect->GetSQL()->GetText(), GetSQLDialect())) return false;
     // The own names of the NOT NULL columns of the main table among them: a
     // unique index allows any number of rows with NULL.
     AnsiString table = GetMainTableName();

@@ -865,6 +865,12 @@ protected:
     std::unique_ptr<TStringList> FModifySQL;
     std::unique_ptr<TStringList> FInsertSQL;
     std::unique_ptr<TIBRVTableAliasList> FTableAliases;
+    // The qualifier each select column is written with (A of A.ID), empty
+    // where none is; all empty when the list holds an asterisk. Tells apart
+    // the columns of a table joined to itself, whose descriptors name the
+    // same table. Built at open.
+    std::vector<AnsiString> FSelectQualifiers;
+    void BuildSelectQualifiers();
     std::unique_ptr<TIBRVGeneratorFields> FGeneratorFields;
     std::unique_ptr<TIBRVNativeBlobStreamList> FBlobStreams;
     std::unique_ptr<TIBBase> FLink;
@@ -955,8 +961,9 @@ private:
     // order: every row read compares by them.
     struct TPositionColumn {
         // How the engine compares two values: by their bytes, as text with
-        // trailing blanks ignored, or as floating point numbers (0 = -0).
-        enum TKind : Byte { Bytes, Text, Float };
+        // trailing blanks ignored (trailing NUL bytes in OCTETS), or as
+        // floating point numbers (0 = -0).
+        enum TKind : Byte { Bytes, Text, Octets, Float };
         int Index = -1;
         int HdrAt = 0;  // of the FieldHdr
         int Offset = 0; // of the data

@@ -12,6 +12,8 @@
 using Ibrowvanekv::LocateParamName;
 using Ibrowvanekv::NewParser;
 using Ibrowvanekv::Refuse;
+using Ibrowvanekv::TakeLockClause;
+using Ibrowvanekv::WithLockClause;
 
 // ---------------------------------------------------------------------------
 // What the dataset cannot run: the cursors and the refresh statement are
@@ -209,6 +211,7 @@ void TIBRowvaneKV::CheckSelectStatement(const AnsiString& Text) {
 AnsiString TIBRowvaneKV::GetWhereClause() const {
     auto parser = NewParser(GetSQLDialect());
     parser->SetSQLText(FQrySelect->GetSQL()->GetText());
+    TakeLockClause(*parser);
     return parser->GetSectionByType(sitWhere)->GetSQLText();
 }
 
@@ -216,6 +219,7 @@ void TIBRowvaneKV::SetWhereClause(const AnsiString& Value) {
     auto parser = NewParser(GetSQLDialect());
     AnsiString oldText = FQrySelect->GetSQL()->GetText();
     parser->SetSQLText(oldText);
+    bool locks = TakeLockClause(*parser);
     TSQLSelectParserSectionKV* where = parser->GetSectionByType(sitWhere);
     if (where->GetSQLText() == Value) return;
     // A condition the parser would change is refused before anything is touched.
@@ -236,7 +240,7 @@ void TIBRowvaneKV::SetWhereClause(const AnsiString& Value) {
     InternalUnprepareQuery(FQrySelect);
     // Straight into the statement: the SelectSQL events stay quiet, so this
     // is allowed while open and keeps the order lists.
-    FQrySelect->GetSQL()->SetText(parser->GetSQLText());
+    FQrySelect->GetSQL()->SetText(WithLockClause(*parser, locks));
     if (!wasPrepared) return;
     try {
         InternalPrepare(!FCursorIsOpen);
@@ -260,9 +264,10 @@ void TIBRowvaneKV::ModifySelectQueryOrderBy(AnsiString& Text, bool Ascending) {
     if (FOrderItemId < 0) Ascending = !Ascending;
     auto parser = NewParser(GetSQLDialect());
     parser->SetSQLText(Text);
+    bool locks = TakeLockClause(*parser);
     TIBRVOrderColumns* order = Ascending ? FOrderColumnsFwd.get() : FOrderColumnsBwd.get();
     parser->GetSectionByType(sitOrderBy)->SetSQLText(order->GetOrderBy());
-    Text = parser->GetSQLText();
+    Text = WithLockClause(*parser, locks);
 }
 
 std::vector<bool> TIBRowvaneKV::OrderColumnsNullable(TIBRVOrderColumns& Order, int Count) {
@@ -360,6 +365,7 @@ void TIBRowvaneKV::ModifySelectQueryWhereForLocate(AnsiString& Text, bool Ascend
 
     auto parser = NewParser(GetSQLDialect());
     parser->SetSQLText(Text);
+    bool locks = TakeLockClause(*parser);
     bool grouped = parser->GetSectionByType(sitGroupBy)->GetCount() > 0;
     TSQLSelectParserSectionKV* condition = parser->GetSectionByType(grouped ? sitHaving : sitWhere);
     const TSQLSelectParserSectionKV& select = *parser->GetSectionByType(sitSelect);
@@ -429,7 +435,7 @@ void TIBRowvaneKV::ModifySelectQueryWhereForLocate(AnsiString& Text, bool Ascend
         if (g < groups - 1) put("OR", sitOr);
     }
     put(")", sitCloseParen);
-    Text = parser->GetSQLText();
+    Text = WithLockClause(*parser, locks);
 }
 
 // ---------------------------------------------------------------------------
@@ -483,6 +489,7 @@ void TIBRowvaneKV::InternalPrepareRefreshQuery() {
     }
     auto source = NewParser(dialect);
     source->SetSQLText(FQrySelect->GetSQL()->GetText());
+    TakeLockClause(*source); // re-reading the row it stands on locks nothing new
     auto target = NewParser(dialect);
     // A grouped select's row is a group: without its GROUP BY and HAVING the
     // statement would not read the row, or not run at all.
