@@ -615,7 +615,10 @@ void TIBRowvaneKV::RefreshOrderColumns() {
     bool byKey = false;
     if (FModelBuffer) {
         // Without key columns nothing after the first row is read (code 18).
-        if (FKeyColumns->GetCount() > 0) CheckOrderColumns(*forward);
+        if (FKeyColumns->GetCount() > 0) {
+            CheckOrderColumns(*forward);
+            CheckOrderValuesRepeatable(*forward);
+        }
         byKey = forward->GetCount() == 0 && FKeyColumns->GetCount() > 0;
         ties = AppendTieBreakers(*forward, *backward);
     }

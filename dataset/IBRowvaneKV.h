@@ -760,6 +760,9 @@ protected:
     void RefreshOrderColumns();
     int AppendTieBreakers(TIBRVOrderColumns& Forward, TIBRVOrderColumns& Backward);
     void CheckOrderColumns(const TIBRVOrderColumns& Order);
+    // Refuses an order column whose value the keyset condition cannot
+    // reproduce (a window function, RAND, a generator, CURRENT_TIMESTAMP ..).
+    void CheckOrderValuesRepeatable(const TIBRVOrderColumns& Order);
     // Every key column is a table column of the select by its own name (code 2),
     // as the bookmark size would find it without the select list's names.
     void CheckKeyColumns();
