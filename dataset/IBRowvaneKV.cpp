@@ -643,6 +643,7 @@ void TIBRowvaneKV::CheckOrderColumns(const TIBRVOrderColumns& Order) {
                    "an order column must be a column of the select list (an expression by the name the "
                    "select list gives it); add " +
                        column->GetFullColumnName() + " to the select list");
+        CheckColumnTellsOne("The order column", *column);
         // The engine orders by the select list's name first, the dataset
         // finds a table's column first: they must not mean two columns.
         int own = GetTableColumnIndex(model, table, name);
@@ -664,6 +665,30 @@ void TIBRowvaneKV::CheckKeyColumns() {
         const TIBRVColumn* key = FKeyColumns->GetItem(i);
         if (GetTableColumnIndex(FModelBuffer.get(), key->GetTableNameEx(), key->GetColumnNameEx()) < 0)
             throw EIBRVError(rveFieldNotFound, {key->GetFullColumnNameEx()});
+        CheckColumnTellsOne("KeyColumns", *key);
+    }
+}
+
+void TIBRowvaneKV::CheckColumnTellsOne(const AnsiString& What, const TIBRVColumn& Column) {
+    // Of a table joined to itself the descriptors name the table for both
+    // sides: without the select list's qualifiers (an asterisk) A.ID and
+    // B.ID would be one column to the dataset and two to the engine.
+    AnsiString table = Column.GetTableNameEx(), name = Column.GetColumnNameEx();
+    int count = FColumnCount > 0 ? FColumnCount : FQrySelect->Current()->GetCount();
+    if (table.empty() || FSelectQualifiers.size() == static_cast<size_t>(count)) return;
+    int first = GetTableColumnIndex(FModelBuffer.get(), table, name);
+    if (first < 0) return;
+    AnsiString relation = FQrySelect->GetFields(first)->GetRelName();
+    for (int i = first + 1; i < count; ++i) {
+        TIBXSQLVAR* other = FQrySelect->GetFields(i);
+        if (other->GetSQLName() != name || other->GetRelName() != relation) continue;
+        EIBRVError error(rveFieldNotFound, {Column.GetFullColumnNameEx()});
+        error.SetMessage(What + " " + Column.GetFullColumnName() +
+                         " cannot be told apart: the select list holds " + name + " of " + relation +
+                         " twice (a table joined to itself) and names its columns by *; write them with their"
+                         " qualifiers (A." +
+                         name + ", B." + name + " AS B_" + name + ")");
+        throw error;
     }
 }
 

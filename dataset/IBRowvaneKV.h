@@ -760,6 +760,9 @@ protected:
     void RefreshOrderColumns();
     int AppendTieBreakers(TIBRVOrderColumns& Forward, TIBRVOrderColumns& Backward);
     void CheckOrderColumns(const TIBRVOrderColumns& Order);
+    // Refuses a qualified key or order column that names two select columns
+    // of one table joined to itself, which only the select list's qualifiers tell apart.
+    void CheckColumnTellsOne(const AnsiString& What, const TIBRVColumn& Column);
     // Refuses an order column whose value the keyset condition cannot
     // reproduce (a window function, RAND, a generator, CURRENT_TIMESTAMP ..).
     void CheckOrderValuesRepeatable(const TIBRVOrderColumns& Order);

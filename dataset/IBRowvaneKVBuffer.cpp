@@ -470,6 +470,18 @@ void TIBRowvaneKV::FetchFieldToBuffer(TIBXSQLVAR* Column, PFieldHdr Hdr, char* D
     Hdr.SetIsNull(false);
 }
 
+namespace {
+
+// Any alias the FROM clause gives the table: a table joined to itself has two.
+bool IsAliasOf(const TIBRVTableAliasList& Aliases, const AnsiString& Table, const AnsiString& Alias) {
+    TStringList* lines = Aliases.GetAliases();
+    for (int i = 0; i < lines->GetCount(); ++i)
+        if (lines->Get(i) == Table + "=" + Alias) return true;
+    return false;
+}
+
+} // namespace
+
 int TIBRowvaneKV::GetFieldIndex(const char* Buffer, const AnsiString& TableName,
                                 const AnsiString& ColumnName) const {
     int index = GetTableColumnIndex(Buffer, TableName, ColumnName);
@@ -494,7 +506,7 @@ int TIBRowvaneKV::GetTableColumnIndex(const char* Buffer, const AnsiString& Tabl
         if (TableName.empty()) return i;
         AnsiString table = column->GetRelName();
         if (table.empty()) continue;
-        if (TableName == table || TableName == FTableAliases->GetAlias(table)) return i;
+        if (TableName == table || IsAliasOf(*FTableAliases, table, TableName)) return i;
     }
     return -1;
 }

@@ -257,6 +257,15 @@ TEST_F(RowvaneTest, OpenRefusesASelectTheCursorsCouldNotRunAsWrittenAndSaysWhatT
          "Format specified for Order By is invalid: DESCRIPTION is the name the select list gives one column "
          "and the own name",
          "order by a name that stands for one column only"},
+        // A table joined to itself: only the select list's qualifiers tell its columns apart.
+        {"SELECT A.*, B.ID AS BID, B.DESCRIPTION AS BD FROM ITEM A JOIN ITEM B ON B.QUANTITY = A.QUANTITY",
+         "A.ID, B.ID", "A.ID", rveFieldNotFound,
+         "KeyColumns A.ID cannot be told apart: the select list holds ID of ITEM twice",
+         "write them with their qualifiers"},
+        {"SELECT A.*, B.ID AS BID, B.DESCRIPTION AS BD FROM ITEM A JOIN ITEM B ON B.QUANTITY = A.QUANTITY",
+         "ID", "B.DESCRIPTION", rveFieldNotFound, "The order column B.DESCRIPTION cannot be told apart",
+         "with their qualifiers"},
+        {"SELECT A.ID, B.ID AS BID FROM ITEM A JOIN ITEM B ON B.QUANTITY = A.QUANTITY", "A.ID, B.ID", "B.ID"},
         // Key columns are compared in the WHERE of statements on the table.
         {"SELECT ID AS K, DESCRIPTION FROM ITEM", "K", "DESCRIPTION", rveFieldNotFound,
          "Field \"K\" not found"},
