@@ -79,6 +79,35 @@ TEST_F(MainWindowTextTest, TheGridTakesThirtyCharactersOfAnyScript) {
     EXPECT_TRUE(ErrorTexts().empty());
 }
 
+// The same through a server, named as the settings dialog takes it
+// (host/port): the database it creates there counts characters too.
+TEST_F(MainWindowTextTest, ADatabaseCreatedOnAServerTakesThirtyCharacters) {
+    AnsiString unavailable = IBTest::ServerUnavailableReason();
+    if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+    IBTest::TServerSettings server = IBTest::ServerSettings();
+    IBTest::TTempFolder shared(true); // the server may run as another user
+    AnsiString path = shared.Path() + "/demo.fdb";
+    UseDatabase(path, server.Password, server.Host + "/" + IntToStr(server.Port), server.User);
+    CreateDb();
+    Open();
+    EXPECT_EQ(Utf8(InsertThroughGrid(German, "x")), Utf8(German));
+    Click(Win->BtnCommit);
+    Click(Win->BtnOpenClose);
+    {
+        TIBDatabase db(nullptr);
+        db.SetDatabaseName(server.ConnectString(path));
+        db.SetLoginPrompt(false);
+        db.GetParams()->Add("USER_NAME=" + server.User);
+        db.GetParams()->Add("PASSWORD=" + server.Password);
+        db.GetParams()->Add("lc_ctype=UTF8");
+        db.Open();
+        EXPECT_EQ(Rows(db, "SELECT CAST(DESCRIPTION AS VARCHAR(30)), CHAR_LENGTH(DESCRIPTION) FROM ITEM"),
+                  std::vector<AnsiString>{Utf8(German) + "|30"});
+        db.DropDatabase();
+    }
+    EXPECT_TRUE(ErrorTexts().empty());
+}
+
 // The program carries the controls: a data-aware edit on DESCRIPTION stops
 // at the 30th character too, and what it posts is what the engine keeps.
 TEST_F(MainWindowTextTest, TheDataAwareEditStopsAtTheThirtiethCharacter) {
