@@ -28,7 +28,8 @@ struct TIniFile::TLines {
     void Set(size_t At, AnsiString Line) { Items[At] = Added.emplace_back(std::move(Line)); }
     void Insert(size_t At, AnsiString Line) {
         // The line before, the file's last without a break of its own, now needs one.
-        if (At > 0 && Ends[At - 1].empty()) Ends[At - 1] = Eol();
+        // A CR it ends with stays its own: the break then brings a CR of its own.
+        if (At > 0 && Ends[At - 1].empty()) Ends[At - 1] = Items[At - 1].ends_with('\r') ? "\r\n" : Eol();
         Items.insert(Items.begin() + static_cast<std::ptrdiff_t>(At), Added.emplace_back(std::move(Line)));
         Ends.insert(Ends.begin() + static_cast<std::ptrdiff_t>(At), Eol());
     }
@@ -148,6 +149,7 @@ struct TSpan {
 };
 
 TSpan FindSection(const std::vector<std::string_view>& Lines, std::string_view Section) {
+    Section = TrimBlanks(Section); // as a write names it
     TSpan span;
     std::string_view name;
     for (int i = 0; i < static_cast<int>(Lines.size()); ++i) {
@@ -168,6 +170,7 @@ TSpan FindSection(const std::vector<std::string_view>& Lines, std::string_view S
 int FindKey(const std::vector<std::string_view>& Lines, const TSpan& Span, std::string_view Ident,
             std::string_view* Value) {
     if (Span.Header < 0) return -1;
+    Ident = TrimBlanks(Ident);
     std::string_view key;
     for (int i = Span.Header + 1; i < Span.End; ++i)
         if (KeyOf(Lines[static_cast<size_t>(i)], key) && SameName(key, Ident)) {

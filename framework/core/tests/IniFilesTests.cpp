@@ -410,6 +410,7 @@ TEST_F(IniFileTest, AWriteKeepsTheBytesOfEveryOtherLine) {
         {"a changed last line keeps having none", "[A]\r\nk=2", "A", "k", "[A]\r\nk=1"},
         {"trailing blank lines stay", "[A]\nk=2\n\n\n", "B", "x", "[A]\nk=2\n\n\n[B]\nx=1\n"},
         {"a lone CR inside a line", "[A]\nk=a\rb\n", "A", "x", "[A]\nk=a\rb\nx=1\n"},
+        {"a CR at the end of the file", "[A]\nk=2\r", "B", "x", "[A]\nk=2\r\r\n\n[B]\nx=1\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -428,6 +429,10 @@ TEST_F(IniFileTest, AWriteKeepsTheBytesOfEveryOtherLine) {
     EXPECT_EQ(ini.ReadString("A", "k", ""), "2\r");
     ini.WriteString("B", "x", "1");
     EXPECT_EQ(ini.ReadString("A", "k", ""), "2\r");
+    // Blanks around the names are no part of them, reading as writing.
+    ini.WriteString(" B ", " y ", "2");
+    EXPECT_EQ(ini.ReadString(" B", "y ", ""), "2");
+    EXPECT_TRUE(ini.ValueExists("B ", " y"));
     // Removing keeps the other lines' bytes too.
     PutFile("[A]\r\nk=2\nm=3\r\n[B]\ny=1");
     ini.DeleteKey("A", "k");
