@@ -35,7 +35,8 @@ void CheckGeneratorName(int Dialect, const AnsiString& Name);
 void CheckNoNul(const AnsiString& Property, const AnsiString& Text);
 
 // A property's list of lines that refuses a NUL byte in any line it is
-// given before it changes anything, so the property keeps its old text.
+// given before it changes anything, so the property keeps its old text; a
+// whole new text that the list refuses part of leaves the old one too.
 template <class TBase> class TNulFreeLines : public TBase {
 public:
     template <class... TArgs>
@@ -47,11 +48,11 @@ public:
         if (auto* lines = dynamic_cast<const TStrings*>(Source))
             for (int i = 0; i < lines->GetCount(); ++i)
                 CheckNoNul(FProperty, lines->Get(i));
-        TBase::Assign(Source);
+        KeepOnError([&] { TBase::Assign(Source); });
     }
     void SetText(const AnsiString& Text) override {
         CheckNoNul(FProperty, Text);
-        TBase::SetText(Text);
+        KeepOnError([&] { TBase::SetText(Text); });
     }
     void Put(int Index, const AnsiString& S) override {
         CheckNoNul(FProperty, S);
@@ -75,6 +76,24 @@ public:
     }
 
 private:
+    // The framework replaces a text line by line: a line refused halfway
+    // would leave the lines before it in place of the old text.
+    template <class F> void KeepOnError(F&& Change) {
+        AnsiString old = this->GetText();
+        try {
+            Change();
+        } catch (...) {
+            if (this->GetText() != old) {
+                try {
+                    TBase::SetText(old);
+                } catch (...) {
+                    // The old lines were taken before; the first error is the one to report.
+                }
+            }
+            throw;
+        }
+    }
+
     const char* FProperty;
 };
 

@@ -194,6 +194,16 @@ TEST_F(PropertyTextTest, ANulByteInAnyTextPropertyIsRefusedWhenSetAndTheOldTextS
                   "ModifySQL");
     EXPECT_EQ(select->GetText(), before);
     EXPECT_EQ(ds.GetModifySQL()->GetText(), "PRICE=:PRICE\r\n");
+
+    // A whole text refused at a later line, for any cause, leaves the old text too.
+    TStrings* gens = ds.GetGeneratorFields();
+    gens->SetText("ID;GEN_ITEM_ID;1");
+    EXPECT_RV_ERROR(gens->SetText("ID;GEN_ITEM_ID;2\r\nPRICE;GEN_ITEM_ID"), rveGeneratorIncomplete);
+    EXPECT_EQ(gens->GetText(), "ID;GEN_ITEM_ID;1\r\n");
+    TStrings* order = ds.GetOrderItems();
+    order->SetText("1;ID");
+    EXPECT_RV_ERROR(order->SetText("2;PRICE\r\n3"), rveOrderItemsIncomplete);
+    EXPECT_EQ(order->GetText(), "1;ID\r\n");
 }
 
 TEST_F(PropertyTextTest, AWhereClauseCutAtANulNeverReachesTheEngine) {
