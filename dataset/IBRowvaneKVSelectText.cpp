@@ -220,6 +220,7 @@ AnsiString TIBRowvaneKV::GetWhereClause() const {
 }
 
 void TIBRowvaneKV::SetWhereClause(const AnsiString& Value) {
+    Ibrowvanekv::CheckNoNul("WhereClause", Value);
     auto parser = NewParser(GetSQLDialect());
     AnsiString oldText = FQrySelect->GetSQL()->GetText();
     parser->SetSQLText(oldText);
