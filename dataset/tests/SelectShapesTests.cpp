@@ -386,7 +386,7 @@ TEST_F(WalkShapesTest, OctetsKeysWalkSearchAndEditByTheirBytes) {
 
     // A binary literal in the statement keeps its prefix.
     TWalkShape binary{
-        "SELECT N, K FROM OC WHERE K <> x'20202020202020202020202020202020'", "K", nullptr, "K", 1, 1};
+        "SELECT N, K FROM OC WHERE K <> x'0A1B2C3D4E5F60718293A4B5C6D7E8F9'", "K", nullptr, "K", 1, 1};
     Walk(binary);
     DS.reset();
     TWalkShape shape{"SELECT N, K FROM OC", "K", nullptr, "K", 1, 1};
