@@ -153,7 +153,8 @@ public:
     // OnValidate runs, GetData returns the value being validated.
     virtual bool GetData(void* Buffer, bool NativeFormat = true);
     // Writes Buffer (native format, or As... form with NativeFormat false);
-    // nullptr writes null.
+    // nullptr writes null. A read-only field refuses before anything is
+    // written, except as a search key, a filter's or a calculation's value.
     virtual void SetData(void* Buffer, bool NativeFormat = true);
     // Runs OnValidate with the native value about to be written; a handler
     // that raises stops the write.
@@ -217,6 +218,8 @@ protected:
     // (while OnValidate runs, Size bytes of the value being validated).
     bool GetDataSetValue(void* Buffer, size_t Size);
     void SetDataSetValue(void* Buffer);
+    // Raises SFieldReadOnly where a write of a read-only field would change the row.
+    void CheckReadOnly() const;
     virtual void Change();
     virtual void CheckTypeSize(int Value);
     virtual void Bind(bool Binding) { (void)Binding; }

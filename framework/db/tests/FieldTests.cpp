@@ -583,6 +583,33 @@ TEST_F(FieldTest, ADescendantChoosesTheClassOfItsDefaultFields) {
     EXPECT_NE(dynamic_cast<TIntegerField*>(ds.FieldByName("ID")), nullptr);
 }
 
+// A read-only field refuses every write at once; nothing of the record changes.
+TEST_F(FieldTest, AReadOnlyFieldRefusesWritesAndTheRecordStaysUnmodified) {
+    DS->Open();
+    for (const char* name : {"NAME", "AMOUNT", "STAMP", "NOTE"})
+        F(name)->SetReadOnly(true);
+    DS->Edit();
+    const std::pair<const char*, std::function<void()>> writes[] = {
+        {"NAME", [&] { F("NAME")->SetAsString("changed"); }},
+        {"NAME", [&] { F("NAME")->Clear(); }},
+        {"AMOUNT", [&] { F("AMOUNT")->SetAsString("1"); }},
+        {"STAMP", [&] { F("STAMP")->SetAsDateTime(Day); }},
+        {"NOTE", [&] { F("NOTE")->SetAsString("changed"); }},
+    };
+    for (const auto& [name, write] : writes) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ErrorOf(write), "Field '" + std::string(name) + "' cannot be modified");
+    }
+    EXPECT_FALSE(DS->GetModified());
+    EXPECT_EQ(F("NAME")->GetAsString(), "abc");
+    EXPECT_EQ(F("AMOUNT")->GetAsString(), "12.34");
+    EXPECT_EQ(F("STAMP")->GetAsDateTime(), Stamp);
+    EXPECT_EQ(F("NOTE")->GetAsString(), "hello");
+    // Its neighbours are written as ever.
+    F("ID")->SetAsInteger(5);
+    EXPECT_TRUE(DS->GetModified());
+}
+
 TEST_F(FieldTest, ComputedColumnsBecomeReadOnlyInternalCalculatedFields) {
     TMemTable table{{{"ID", ftInteger, 0, true}, {"TOTAL", ftInteger, 0, false, 0, false, true}}};
     table.AddRow({Int64{1}, Int64{10}});
