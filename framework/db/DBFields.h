@@ -329,6 +329,10 @@ protected:
     // The format for GetFieldText: the display format for display, else the edit
     // format when there is one, else the display format.
     const AnsiString& TextFormat(bool DisplayText) const;
+    // An integer from text: digits, or any number the engine takes (decimals,
+    // exponent), rounded half away from zero; a number beyond 64 bits gets
+    // the range error with Min and Max.
+    Int64 IntegerFromText(const AnsiString& Text, Int64 Min, Int64 Max) const;
 
 private:
     AnsiString FDisplayFormat;
@@ -362,7 +366,8 @@ protected:
     TIntegerField(TComponent* AOwner, TFieldType DataType, int MinRange, int MaxRange);
     void GetFieldText(AnsiString& Text, bool DisplayText) override;
     int GetDefaultWidth() const override { return 11; }
-    void CheckRange(Int64 Value) const;
+    // The range error names Text, or the value when Text is empty.
+    void CheckRange(Int64 Value, const AnsiString& Text = AnsiString()) const;
 
 private:
     int FMinRange, FMaxRange;
@@ -407,7 +412,8 @@ protected:
     int GetDefaultWidth() const override { return 15; }
 
 private:
-    void CheckRange(Int64 Value) const;
+    // The range error names Text, or the value when Text is empty.
+    void CheckRange(Int64 Value, const AnsiString& Text = AnsiString()) const;
     Int64 FMinValue = 0, FMaxValue = 0;
 };
 
