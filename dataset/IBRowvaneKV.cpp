@@ -275,7 +275,7 @@ void TIBRowvaneKV::GetSQLDialectEvent(int& Dialect) const {
 }
 
 bool TIBRowvaneKV::GetCanModify() {
-    return TDataSet::GetCanModify() && !FReadOnly;
+    return TDataSet::GetCanModify() && !FReadOnly && FReadOnlyCause.empty();
 }
 
 // ---------------------------------------------------------------------------
@@ -354,6 +354,7 @@ void TIBRowvaneKV::InternalOpen() {
     FLink->CheckTransaction();
     if (FSelectSQL->GetText().empty()) throw EIBRVError(rveEmptyQuery);
     CheckSelectStatement(FSelectSQL->GetText());
+    FReadOnlyCause = ReadOnlyCause(FSelectSQL->GetText());
     InternalPrepare(false);
     FTableAliases->BuildList(FQrySelect);
     InitFieldDefs();
@@ -387,6 +388,8 @@ void TIBRowvaneKV::InternalClose() {
     RemoveTieBreakers();
     FUniqueIndexes.clear();
     FUniqueIndexesRead = false;
+    FReadOnlyCause.clear();
+    step([this] { FreeKeyReach(); });
     step([this] { InternalUnprepare(); });
     step([this] { DeactivateTransaction(); });
     step([this] { BindFields(false); });

@@ -616,6 +616,8 @@ public:
     // The database's dialect, 1 without a database.
     int GetSQLDialect() const;
 
+    // False also for a grouped, DISTINCT or aggregate select, whose rows
+    // are no rows of a table.
     bool GetCanModify() override;
     bool IsSequenced() override { return false; }
 
@@ -690,6 +692,10 @@ protected:
     void InternalRefresh() override;
     void ClearCalcFields(char* Buffer) override;
     TFieldClass GetFieldClass(TFieldType FieldType) override;
+
+    // Edit, Insert and Delete of a select whose rows are no table's rows:
+    // code 9 saying why; otherwise the framework's check.
+    void CheckCanModify() override;
 
     // ---- Connection, transaction and preparation
     void GetSQLDialectEvent(int& Dialect) const;
@@ -847,6 +853,25 @@ protected:
     void AddInsertQueryFields(AnsiString& Text);
     // The default list: "COLUMN=:FIELD" for every writable data field of the main table.
     void GetUpdateQueryFields(TStrings* List);
+    // Why the rows of the select stand for no one row of a table (GROUP BY,
+    // HAVING, DISTINCT, an aggregate in the select list); empty when they do.
+    AnsiString ReadOnlyCause(const AnsiString& Text) const;
+    // How a statement by the key columns reaches the main table, found once
+    // per open: another table's row (refused before anything is sent), or
+    // the main table's rows by its columns (MainTable) and, once the
+    // catalogue was asked, one row at most (a primary key or unique index of
+    // NOT NULL columns lies within the key) or any number (checked at each
+    // statement).
+    enum class TKeyReach : Byte { Unknown, MainTable, OneRow, Checked, OtherTable };
+    // Refuses with Code (8 or 9) a statement by a key of another table;
+    // asks no database.
+    void CheckKeyReach(TIBRVError Code);
+    TKeyReach GetKeyReach(TIBRVError Code);
+    // Runs a modify statement by key that must change exactly one row: a key
+    // that is not known to be unique runs inside a savepoint, undone and
+    // refused with Code when the engine reports more than one row changed.
+    // No row changed: code 3.
+    void ExecByKey(TIBSQL* Query, TIBRVError Code);
 
     // ---- Fields (see the class comment for what is owned)
     bool FCursorIsOpen = false;
@@ -999,4 +1024,15 @@ private:
     bool FOrderByKey = false;
     std::vector<std::vector<AnsiString>> FUniqueIndexes;
     bool FUniqueIndexesRead = false;
+
+    // Set at open (ReadOnlyCause): the dataset is read-only, and why.
+    AnsiString FReadOnlyCause;
+    TKeyReach FKeyReach = TKeyReach::Unknown;
+    AnsiString FKeyReachCause; // why the key names another table's row
+    // SAVEPOINT, RELEASE SAVEPOINT and ROLLBACK TO SAVEPOINT around a
+    // statement of a checked key; made on first use, freed at close.
+    std::unique_ptr<TIBSQL> FQrySavepoint;
+    std::unique_ptr<TIBSQL> FQryRelease;
+    std::unique_ptr<TIBSQL> FQryUndo;
+    void FreeKeyReach();
 };
