@@ -1024,6 +1024,7 @@ private:
     bool FOrderByKey = false;
     std::vector<std::vector<AnsiString>> FUniqueIndexes;
     bool FUniqueIndexesRead = false;
+    std::unique_ptr<TIBSQL> FQryUniqueIndexes; // kept prepared across opens
 
     // Set at open (ReadOnlyCause): the dataset is read-only, and why.
     AnsiString FReadOnlyCause;
