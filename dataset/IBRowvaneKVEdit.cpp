@@ -350,10 +350,10 @@ void TIBRowvaneKV::ExecByKey(TIBSQL* Query, TIBRVError Code) {
         AnsiString table = GetMainTableName();
         Ibrowvanekv::Refuse(
             Code, {},
-            (rows > 1 ? "KeyColumns " + GetKeyColumns() + " name " + IntToStr(rows) + " rows of " + table
-                      : "the engine did not tell how many rows of " + table + " KeyColumns " +
-                            GetKeyColumns() + " name") +
-                ", not one, and nothing was changed; name in KeyColumns the columns of the primary key of " +
+            "KeyColumns " + GetKeyColumns() + " name " +
+                (rows > 1 ? IntToStr(rows) + " rows" : AnsiString("an unknown number of rows")) + " of " +
+                table +
+                ", not one: the change was undone; name in KeyColumns the columns of the primary key of " +
                 table + " or of a unique index of NOT NULL columns");
     }
     CheckRowChanged(Query);
