@@ -19,6 +19,13 @@ namespace Ibrowvanekv {
 // A parser for one operation, at the given dialect.
 std::unique_ptr<TSQLSelectParserKV> NewParser(int Dialect);
 
+// The lock clause WITH LOCK closes a select, after its ORDER BY; the parser
+// reads it into whatever clause stands last. TakeLockClause takes it out of
+// that clause (true when it was there; after FOR UPDATE it stays, that clause
+// is last anyway), WithLockClause writes the statement with it at its end.
+bool TakeLockClause(TSQLSelectParserKV& Parser);
+AnsiString WithLockClause(const TSQLSelectParserKV& Parser, bool Locks);
+
 // "_LOCATE" and the 1-based index: the name of a position parameter.
 AnsiString LocateParamName(int Index);
 
