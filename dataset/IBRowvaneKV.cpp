@@ -761,7 +761,10 @@ bool ReadsOneTable(const AnsiString& Select, int Dialect) {
 
 bool TIBRowvaneKV::HasUniqueIndexWithin(const std::vector<int>& Columns) {
     // A unique index of the main table orders its rows, not the rows of a join.
-    if (!ReadsOneTable(FQrySelect->GetSQL()->GetText(), GetSQLDialect())) return false;
+    return ReadsOneTable(FQrySelect->GetSQL()->GetText(), GetSQLDialect()) && CoversUniqueIndex(Columns);
+}
+
+bool TIBRowvaneKV::CoversUniqueIndex(const std::vector<int>& Columns) {
     // The own names of the NOT NULL columns of the main table among them: a
     // unique index allows any number of rows with NULL.
     AnsiString table = GetMainTableName();

@@ -694,7 +694,7 @@ protected:
     TFieldClass GetFieldClass(TFieldType FieldType) override;
 
     // Edit, Insert and Delete of a select whose rows are no table's rows:
-    // code 9 saying why; otherwise the framework's check.
+    // code 9 with the cause as its text; otherwise the framework's check.
     void CheckCanModify() override;
 
     // ---- Connection, transaction and preparation
@@ -775,8 +775,12 @@ protected:
     // Every key column is a table column of the select by its own name (code 2),
     // as the bookmark size would find it without the select list's names.
     void CheckKeyColumns();
-    // Some unique index of the main table lies within these NOT NULL select columns.
+    // A select of the main table alone, and CoversUniqueIndex: the order
+    // of these columns is unique.
     bool HasUniqueIndexWithin(const std::vector<int>& Columns);
+    // Some unique index of the main table lies within these NOT NULL select
+    // columns of it: equal values name one row of the table at most.
+    bool CoversUniqueIndex(const std::vector<int>& Columns);
     // The main table's active unique indexes, each as its column names in
     // order; read from the catalogue once per open.
     const std::vector<std::vector<AnsiString>>& GetUniqueIndexes(const AnsiString& Table);

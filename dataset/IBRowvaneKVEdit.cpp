@@ -279,7 +279,12 @@ AnsiString TIBRowvaneKV::ReadOnlyCause(const AnsiString& Text) const {
 }
 
 void TIBRowvaneKV::CheckCanModify() {
-    if (!FReadOnlyCause.empty()) Ibrowvanekv::Refuse(rveCannotUpdate, {}, FReadOnlyCause);
+    if (!FReadOnlyCause.empty()) {
+        // The cause first: it fits an edit, an insert and a delete alike.
+        EIBRVError error(rveCannotUpdate);
+        error.SetMessage(FReadOnlyCause);
+        throw error;
+    }
     TDataSet::CheckCanModify();
 }
 
@@ -317,7 +322,7 @@ TIBRowvaneKV::TKeyReach TIBRowvaneKV::GetKeyReach(TIBRVError Code) {
             columns.push_back(
                 GetTableColumnIndex(FModelBuffer.get(), key->GetTableNameEx(), key->GetColumnNameEx()));
         }
-        FKeyReach = HasUniqueIndexWithin(columns) ? TKeyReach::OneRow : TKeyReach::Checked;
+        FKeyReach = CoversUniqueIndex(columns) ? TKeyReach::OneRow : TKeyReach::Checked;
     }
     return FKeyReach;
 }
