@@ -149,15 +149,17 @@ TIBRowvaneKV::TIBRowvaneKV(TComponent* AOwner) : TDataSet(AOwner) {
     FQryForward = new TIBSQL(this);
     FQryBackward = new TIBSQL(this);
     FQryRefresh = new TIBSQL(this);
-    FSelectSQL = std::make_unique<TIBRVSQLText>(FQrySelect);
-    FOrderItems = std::make_unique<TIBRVOrderItems>();
+    // The text properties refuse a NUL byte: a statement would end there.
+    using Ibrowvanekv::TNulFreeLines;
+    FSelectSQL = std::make_unique<TNulFreeLines<TIBRVSQLText>>("SelectSQL", FQrySelect);
+    FOrderItems = std::make_unique<TNulFreeLines<TIBRVOrderItems>>("OrderItems");
     FOrderColumnsFwd = NewOrderColumns();
     FOrderColumnsBwd = NewOrderColumns();
     FKeyColumns = std::make_unique<TIBRVKeyColumns>();
-    FModifySQL = std::make_unique<TStringList>();
-    FInsertSQL = std::make_unique<TStringList>();
+    FModifySQL = std::make_unique<TNulFreeLines<TStringList>>("ModifySQL");
+    FInsertSQL = std::make_unique<TNulFreeLines<TStringList>>("InsertSQL");
     FTableAliases = std::make_unique<TIBRVTableAliasList>();
-    FGeneratorFields = std::make_unique<TIBRVGeneratorFields>(this);
+    FGeneratorFields = std::make_unique<TNulFreeLines<TIBRVGeneratorFields>>("GeneratorFields", this);
 
     FKeyColumns->OnGetSQLDialect = [this](int& Dialect) { GetSQLDialectEvent(Dialect); };
     FSelectSQL->OnChange = [this](TObject* Sender) { SelectSQLChange(Sender); };
@@ -259,12 +261,14 @@ AnsiString TIBRowvaneKV::GetKeyColumns() const {
 }
 
 void TIBRowvaneKV::SetKeyColumns(const AnsiString& Value) {
+    Ibrowvanekv::CheckNoNul("KeyColumns", Value);
     if (Value == FKeyColumns->GetText()) return;
     CheckDatasetClosed();
     FKeyColumns->SetText(Value);
 }
 
 void TIBRowvaneKV::SetMainTable(const AnsiString& Value) {
+    Ibrowvanekv::CheckNoNul("MainTable", Value);
     CheckDatasetClosed();
     if (Value != FMainTable) FMainTable = Value;
 }
@@ -668,6 +672,10 @@ void TIBRowvaneKV::CheckKeyColumns() {
         const TIBRVColumn* key = FKeyColumns->GetItem(i);
         if (GetTableColumnIndex(FModelBuffer.get(), key->GetTableNameEx(), key->GetColumnNameEx()) < 0)
             throw EIBRVError(rveFieldNotFound, {key->GetFullColumnNameEx()});
+        // The statements take the names as written: each must be one name.
+        if (!key->GetTableNameEx().empty())
+            Ibrowvanekv::CheckSQLName(GetSQLDialect(), key->GetTableName(), "KeyColumns");
+        Ibrowvanekv::CheckSQLName(GetSQLDialect(), key->GetColumnName(), "KeyColumns");
         CheckColumnTellsOne("KeyColumns", *key);
     }
 }
@@ -846,6 +854,8 @@ AnsiString TIBRowvaneKV::GetMainTableName() {
             if (from->GetItem(i)->ItemType == sitTable) name = from->GetItem(i)->GetQuotedText();
         if (name.empty()) throw EIBRVError(rveTableNameEmpty);
     }
+    // The name goes into the modify statements: it must be one name.
+    Ibrowvanekv::CheckSQLName(dialect, name, FMainTable.empty() ? "SelectSQL" : "MainTable");
     return ExtractIdentifier(dialect, name);
 }
 

@@ -34,14 +34,22 @@ struct TToken {
 };
 
 // The tokens as the parser reads them. The rebuild writes the clause
-// keywords in capitals and with one blank between their words.
+// keywords in capitals and with one blank between their words, and a
+// q-literal (q'{a;b}') as the same string in plain quotes.
 std::vector<TToken> TokensOf(const AnsiString& Text) {
     std::vector<TToken> tokens;
     const AnsiString buffer(Text); // NUL-terminated for the scan
     const char* cursor = buffer.c_str();
     AnsiString token;
-    for (TSQLItemType type; (type = SQLSelectParserKV::GetNextToken(cursor, token)) != sitEnd;)
-        tokens.push_back({type, type >= sitSelect && type <= sitForUpdate ? UpperCase(token) : token});
+    AnsiString value;
+    bool closed = false;
+    for (TSQLItemType type; (type = SQLSelectParserKV::GetNextToken(cursor, token)) != sitEnd;) {
+        if (type >= sitSelect && type <= sitForUpdate)
+            token = UpperCase(token);
+        else if (SQLSelectParserKV::QLiteralValue(token, value, closed) && closed)
+            token = AnsiQuotedStr(value, '\'');
+        tokens.push_back({type, token});
+    }
     return tokens;
 }
 
@@ -142,7 +150,9 @@ void CheckNotLimited(const AnsiString& What, const TSQLSelectParserKV& Parser) {
 // A ";" ends the statement, also before the clauses the dataset adds.
 void CheckNotEnded(const AnsiString& What, const std::vector<TToken>& Tokens) {
     auto ends = [](const TToken& T) {
-        return T.Text[0] != '\'' && T.Text[0] != '"' && T.Text.find(';') != AnsiString::npos;
+        // A quote second is a binary literal (x'..'): a quote ends every word.
+        const bool literal = T.Text[0] == '\'' || T.Text[0] == '"' || (T.Text.size() > 1 && T.Text[1] == '\'');
+        return !literal && T.Text.find(';') != AnsiString::npos;
     };
     if (std::any_of(Tokens.begin(), Tokens.end(), ends))
         RefuseStatement(What,
@@ -220,6 +230,7 @@ AnsiString TIBRowvaneKV::GetWhereClause() const {
 }
 
 void TIBRowvaneKV::SetWhereClause(const AnsiString& Value) {
+    Ibrowvanekv::CheckNoNul("WhereClause", Value);
     auto parser = NewParser(GetSQLDialect());
     AnsiString oldText = FQrySelect->GetSQL()->GetText();
     parser->SetSQLText(oldText);
