@@ -49,7 +49,8 @@ struct TBareClientSide::TImpl {
         : Order(O), S(BenchStatements(O)), Select(Side, Conn.Db(), Conn.Tr()),
           Fwd(Conn.Db(), Conn.Tr(), S.Forward, S.ForwardAt, 1),
           Bwd(Conn.Db(), Conn.Tr(), S.Backward, S.BackwardAt, 3), Refresh(Side, Conn.Db(), Conn.Tr()),
-          Update(Side, Conn.Db(), Conn.Tr()), Catalogue(Side, Conn.Db(), &CatalogueTr) {}
+          Update(Side, Conn.Db(), Conn.Tr()), Catalogue(Side, Conn.Db(), &CatalogueTr),
+          UniqueIndexes(Side, Conn.Db(), Conn.Tr()) {}
     ~TImpl() {
         FreeAll();
         ISC_STATUS_ARRAY sv;
@@ -63,10 +64,11 @@ struct TBareClientSide::TImpl {
     // Declared after the handles they point at, so destroyed first.
     TStatement Select;
     TBareCursor Fwd, Bwd;
-    TStatement Refresh, Update, Catalogue;
+    TStatement Refresh, Update, Catalogue, UniqueIndexes;
+    bool UniqueIndexesRead = false; // in this open
 
     void FreeAll() noexcept {
-        for (TStatement* q : {&Select, &Fwd.Q, &Bwd.Q, &Refresh, &Update, &Catalogue}) {
+        for (TStatement* q : {&Select, &Fwd.Q, &Bwd.Q, &Refresh, &Update, &Catalogue, &UniqueIndexes}) {
             try {
                 q->Free();
             } catch (...) {
@@ -153,18 +155,26 @@ struct TBareClientSide::TImpl {
     }
 
     // An order that does not hold the key but has NOT NULL columns makes the
-    // dataset read the main table's unique indexes (one may make the order
-    // unique), with a statement of its own in its transaction. QUANTITY may
-    // be NULL: no index makes it unique.
+    // dataset read the main table's unique indexes at open (one may make the
+    // order unique), with a statement of its own in its transaction, kept
+    // prepared from one open to the next. QUANTITY may be NULL: no index
+    // makes it unique.
+    void ReadUniqueIndexesForOrder() {
+        UniqueIndexesRead = false;
+        if (Order == TBenchOrder::Description) ReadUniqueIndexes();
+    }
+    // The first post of an open asks them too, when the open did not: the
+    // key must cover one, or the dataset checks each statement by key.
     void ReadUniqueIndexes() {
-        if (Order != TBenchOrder::Description) return;
-        TStatement q(Side, Conn.Db(), Conn.Tr());
-        q.Prepare(BenchUniqueIndexesSQL);
+        if (UniqueIndexesRead) return;
+        TStatement& q = UniqueIndexes;
+        if (!q.Prepared()) q.Prepare(BenchUniqueIndexesSQL);
         SetText(q.In().Var(0), "ITEM", 4);
         q.Execute(true);
         while (q.Fetch()) {
         }
-        q.Free();
+        q.CloseCursor();
+        UniqueIndexesRead = true;
     }
 };
 
@@ -193,7 +203,7 @@ void TBareClientSide::Open() {
     F->Select.Prepare(F->S.Select);
     CheckItemColumns(F->Select.Out(), Side);
     F->ReadComputedColumns();
-    F->ReadUniqueIndexes();
+    F->ReadUniqueIndexesForOrder();
     First();
 }
 
@@ -234,6 +244,7 @@ void TBareClientSide::EditPost(int PriceCents) {
     edited.Price = PriceCents;
     edited.PriceNull = false;
 
+    F->ReadUniqueIndexes();
     TStatement& u = F->Update;
     if (!u.Prepared()) {
         u.Prepare(F->S.Update);

@@ -299,7 +299,7 @@ void TIBRowvaneKV::GetSQLDialectEvent(int& Dialect) const {
 }
 
 bool TIBRowvaneKV::GetCanModify() {
-    return TDataSet::GetCanModify() && !FReadOnly;
+    return TDataSet::GetCanModify() && !FReadOnly && FReadOnlyCause.empty();
 }
 
 // ---------------------------------------------------------------------------
@@ -378,6 +378,7 @@ void TIBRowvaneKV::InternalOpen() {
     FLink->CheckTransaction();
     if (FSelectSQL->GetText().empty()) throw EIBRVError(rveEmptyQuery);
     CheckSelectStatement(FSelectSQL->GetText());
+    FReadOnlyCause = ReadOnlyCause(FSelectSQL->GetText());
     InternalPrepare(false);
     FTableAliases->BuildList(FQrySelect);
     BuildSelectQualifiers();
@@ -441,6 +442,8 @@ void TIBRowvaneKV::InternalClose() {
     RemoveTieBreakers();
     FUniqueIndexes.clear();
     FUniqueIndexesRead = false;
+    FReadOnlyCause.clear();
+    step([this] { FreeKeyReach(); });
     step([this] { InternalUnprepare(); });
     step([this] { DeactivateTransaction(); });
     step([this] { BindFields(false); });
@@ -766,7 +769,10 @@ bool ReadsOneTable(const AnsiString& Select, int Dialect) {
 
 bool TIBRowvaneKV::HasUniqueIndexWithin(const std::vector<int>& Columns) {
     // A unique index of the main table orders its rows, not the rows of a join.
-    if (!ReadsOneTable(FQrySelect->GetSQL()->GetText(), GetSQLDialect())) return false;
+    return ReadsOneTable(FQrySelect->GetSQL()->GetText(), GetSQLDialect()) && CoversUniqueIndex(Columns);
+}
+
+bool TIBRowvaneKV::CoversUniqueIndex(const std::vector<int>& Columns) {
     // The own names of the NOT NULL columns of the main table among them: a
     // unique index allows any number of rows with NULL.
     AnsiString table = GetMainTableName();
@@ -790,16 +796,21 @@ bool TIBRowvaneKV::HasUniqueIndexWithin(const std::vector<int>& Columns) {
 const std::vector<std::vector<AnsiString>>& TIBRowvaneKV::GetUniqueIndexes(const AnsiString& Table) {
     if (FUniqueIndexesRead) return FUniqueIndexes;
     // Read once per open, in the dataset's transaction; an expression index
-    // has no segments and so takes no part.
-    TIBSQL query(nullptr);
-    query.SetDatabase(GetDatabase());
-    query.SetTransaction(GetTransaction());
-    query.GetSQL()->SetText(
-        "SELECT I.RDB$INDEX_NAME, S.RDB$FIELD_NAME FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S"
-        " ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME WHERE I.RDB$RELATION_NAME = :RELATION"
-        " AND I.RDB$UNIQUE_FLAG = 1 AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0"
-        " ORDER BY I.RDB$INDEX_NAME, S.RDB$FIELD_POSITION");
-    query.Prepare();
+    // has no segments and so takes no part. The statement stays prepared
+    // from one open to the next: the first post of an open asks it too, and
+    // a prepare would cost that post as much as a few posts.
+    if (!FQryUniqueIndexes) {
+        FQryUniqueIndexes = std::make_unique<TIBSQL>(nullptr);
+        FQryUniqueIndexes->GetSQL()->SetText(
+            "SELECT I.RDB$INDEX_NAME, S.RDB$FIELD_NAME FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S"
+            " ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME WHERE I.RDB$RELATION_NAME = :RELATION"
+            " AND I.RDB$UNIQUE_FLAG = 1 AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0"
+            " ORDER BY I.RDB$INDEX_NAME, S.RDB$FIELD_POSITION");
+    }
+    TIBSQL& query = *FQryUniqueIndexes;
+    if (query.GetDatabase() != GetDatabase()) query.SetDatabase(GetDatabase());
+    if (query.GetTransaction() != GetTransaction()) query.SetTransaction(GetTransaction());
+    if (!query.GetPrepared()) query.Prepare();
     query.GetSQLParams()->ByName("RELATION")->SetAsString(Table);
     std::vector<std::vector<AnsiString>> indexes;
     AnsiString current;

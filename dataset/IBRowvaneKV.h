@@ -617,6 +617,8 @@ public:
     // The database's dialect, 1 without a database.
     int GetSQLDialect() const;
 
+    // False also for a grouped, DISTINCT or aggregate select, whose rows
+    // are no rows of a table.
     bool GetCanModify() override;
     bool IsSequenced() override { return false; }
 
@@ -696,6 +698,10 @@ protected:
     void ClearCalcFields(char* Buffer) override;
     TFieldClass GetFieldClass(TFieldType FieldType) override;
 
+    // Edit, Insert and Delete of a select whose rows are no table's rows:
+    // code 9 with the cause as its text; otherwise the framework's check.
+    void CheckCanModify() override;
+
     // ---- Connection, transaction and preparation
     void GetSQLDialectEvent(int& Dialect) const;
     void CheckDatasetClosed() const;
@@ -774,8 +780,12 @@ protected:
     // Every key column is a table column of the select by its own name (code 2),
     // as the bookmark size would find it without the select list's names.
     void CheckKeyColumns();
-    // Some unique index of the main table lies within these NOT NULL select columns.
+    // A select of the main table alone, and CoversUniqueIndex: the order
+    // of these columns is unique.
     bool HasUniqueIndexWithin(const std::vector<int>& Columns);
+    // Some unique index of the main table lies within these NOT NULL select
+    // columns of it: equal values name one row of the table at most.
+    bool CoversUniqueIndex(const std::vector<int>& Columns);
     // The main table's active unique indexes, each as its column names in
     // order; read from the catalogue once per open.
     const std::vector<std::vector<AnsiString>>& GetUniqueIndexes(const AnsiString& Table);
@@ -858,6 +868,25 @@ protected:
     void AddInsertQueryFields(AnsiString& Text);
     // The default list: "COLUMN=:FIELD" for every writable data field of the main table.
     void GetUpdateQueryFields(TStrings* List);
+    // Why the rows of the select stand for no one row of a table (GROUP BY,
+    // HAVING, DISTINCT, an aggregate in the select list); empty when they do.
+    AnsiString ReadOnlyCause(const AnsiString& Text) const;
+    // How a statement by the key columns reaches the main table, found once
+    // per open: another table's row (refused before anything is sent), or
+    // the main table's rows by its columns (MainTable) and, once the
+    // catalogue was asked, one row at most (a primary key or unique index of
+    // NOT NULL columns lies within the key) or any number (checked at each
+    // statement).
+    enum class TKeyReach : Byte { Unknown, MainTable, OneRow, Checked, OtherTable };
+    // Refuses with Code (8 or 9) a statement by a key of another table;
+    // asks no database.
+    void CheckKeyReach(TIBRVError Code);
+    TKeyReach GetKeyReach(TIBRVError Code);
+    // Runs a modify statement by key that must change exactly one row: a key
+    // that is not known to be unique runs inside a savepoint, undone and
+    // refused with Code when the engine reports more than one row changed.
+    // No row changed: code 3.
+    void ExecByKey(TIBSQL* Query, TIBRVError Code);
 
     // ---- Fields (see the class comment for what is owned)
     bool FCursorIsOpen = false;
@@ -1017,4 +1046,16 @@ private:
     bool FOrderByKey = false;
     std::vector<std::vector<AnsiString>> FUniqueIndexes;
     bool FUniqueIndexesRead = false;
+    std::unique_ptr<TIBSQL> FQryUniqueIndexes; // kept prepared across opens
+
+    // Set at open (ReadOnlyCause): the dataset is read-only, and why.
+    AnsiString FReadOnlyCause;
+    TKeyReach FKeyReach = TKeyReach::Unknown;
+    AnsiString FKeyReachCause; // why the key names another table's row
+    // SAVEPOINT, RELEASE SAVEPOINT and ROLLBACK TO SAVEPOINT around a
+    // statement of a checked key; made on first use, freed at close.
+    std::unique_ptr<TIBSQL> FQrySavepoint;
+    std::unique_ptr<TIBSQL> FQryRelease;
+    std::unique_ptr<TIBSQL> FQryUndo;
+    void FreeKeyReach();
 };

@@ -1,10 +1,15 @@
 // Editing: lock and re-read before edit, post through the generated UPDATE
 // or INSERT, delete by key, cancel, and the hooks on insert, scroll and new
 // record. The four modify statements are built for the main table on first
-// use and stay prepared until the dataset is closed.
+// use and stay prepared until the dataset is closed. Also what keeps an edit
+// to the one row it shows: selects whose rows are no table's rows are
+// read-only, and a statement by a key not known to be unique is checked.
 #include "IBRowvaneKVInternal.h"
 
+#include <algorithm>
+#include <cassert>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -36,6 +41,7 @@ void CheckRowChanged(TIBSQL* Query) {
 // The framework's edit protocol
 
 void TIBRowvaneKV::InternalEdit() {
+    CheckKeyReach(rveCannotUpdate); // a post could not write the row
     TDataSet::InternalEdit();
     if (FPessimisticLocking) LockRecord();
     // Once the row is locked it is read again: the values in the window may
@@ -51,13 +57,13 @@ void TIBRowvaneKV::InternalPost() {
     TIBSQL* query;
     switch (GetState()) {
     case dsEdit:
+        CheckKeyReach(rveCannotUpdate);
         FBlobStreams->ApplyChanges();
         InternalPrepareModifyQuery();
         query = FQryModify;
         SetQueryLocateValues(query, FSavedBuffer, true, -1);
         SetQueryFieldValues(query, buffer);
-        query->ExecQuery();
-        CheckRowChanged(query);
+        ExecByKey(query, rveCannotUpdate);
         break;
     case dsInsert:
         FBlobStreams->ApplyChanges();
@@ -102,10 +108,10 @@ void TIBRowvaneKV::InternalDelete() {
         buffer = GetActiveBuf();
     }
     if (!buffer || IsEmpty()) throw EIBRVError(rveCannotDelete);
+    CheckKeyReach(rveCannotDelete);
     InternalPrepareDeleteQuery();
     SetQueryLocateValues(FQryDelete, buffer, true, -1);
-    FQryDelete->ExecQuery();
-    CheckRowChanged(FQryDelete);
+    ExecByKey(FQryDelete, rveCannotDelete);
     DataEvent(deLayoutChange, 0);
 }
 
@@ -188,10 +194,181 @@ void TIBRowvaneKV::RefreshActiveRecord() {
 void TIBRowvaneKV::LockRecord() {
     char* buffer = GetActiveBuf();
     if (!buffer) throw EIBRVError(rveCannotUpdate);
+    CheckKeyReach(rveCannotUpdate);
     InternalPrepareLockQuery();
     SetQueryLocateValues(FQryLock, buffer, true, -1);
-    FQryLock->ExecQuery();
-    CheckRowChanged(FQryLock);
+    ExecByKey(FQryLock, rveCannotUpdate);
+}
+
+// ---------------------------------------------------------------------------
+// One row and no other
+
+namespace {
+
+// The engine's aggregate functions: in the select list of a select without
+// GROUP BY they make one row of all the rows.
+bool IsAggregateName(const TSQLSelectParserItemKV* Item) {
+    static const AnsiString names =
+        " COUNT SUM AVG MIN MAX LIST STDDEV_POP STDDEV_SAMP VAR_POP VAR_SAMP COVAR_POP"
+        " COVAR_SAMP CORR REGR_AVGX REGR_AVGY REGR_COUNT REGR_INTERCEPT REGR_R2"
+        " REGR_SLOPE REGR_SXX REGR_SXY REGR_SYY ";
+    return Item->QuoteKind == 0 && !Item->Text.empty() &&
+           names.find(" " + UpperCase(Item->Text) + " ") != AnsiString::npos;
+}
+
+// The index of the ")" that closes the "(" at Open; the count when none does.
+int ClosingParen(const TSQLSelectParserSectionKV* Section, int Open) {
+    int depth = 0;
+    for (int i = Open; i < Section->GetCount(); ++i) {
+        TSQLItemType type = Section->GetItem(i)->ItemType;
+        if (type == sitOpenParen) ++depth;
+        if (type == sitCloseParen && --depth == 0) return i;
+    }
+    return Section->GetCount();
+}
+
+const char* const ReadOnlyConsequence =
+    ", so a row of the dataset stands for any number of rows of a table and cannot be written back:"
+    " the dataset is read-only; select the table's own rows to change them";
+
+// A savepoint statement, made and prepared on first use.
+void RunSavepointStatement(std::unique_ptr<TIBSQL>& Query, TIBSQL* Select, const char* Text) {
+    if (!Query) {
+        Query = std::make_unique<TIBSQL>(nullptr);
+        Query->SetDatabase(Select->GetDatabase());
+        Query->SetTransaction(Select->GetTransaction());
+        Query->GetSQL()->SetText(Text);
+        Query->Prepare();
+    }
+    Query->ExecQuery();
+}
+
+} // namespace
+
+AnsiString TIBRowvaneKV::ReadOnlyCause(const AnsiString& Text) const {
+    auto parser = Ibrowvanekv::NewParser(GetSQLDialect());
+    parser->SetSQLText(Text);
+    if (parser->GetSectionByType(sitGroupBy)->GetCount() > 0)
+        return "SelectSQL groups its rows with GROUP BY" + AnsiString(ReadOnlyConsequence);
+    if (parser->GetSectionByType(sitHaving)->GetCount() > 0)
+        return "SelectSQL has a HAVING clause, which makes groups of its rows" +
+               AnsiString(ReadOnlyConsequence);
+    const TSQLSelectParserSectionKV* select = parser->GetSectionByType(sitSelect);
+    if (select->GetCount() > 0 && select->GetItem(0)->ItemType == sitDistinct)
+        return "SelectSQL selects DISTINCT rows" + AnsiString(ReadOnlyConsequence);
+    for (int i = 0; i < select->GetCount(); ++i) {
+        const TSQLSelectParserItemKV* item = select->GetItem(i);
+        bool call = i + 1 < select->GetCount() && select->GetItem(i + 1)->ItemType == sitOpenParen;
+        if (item->ItemType == sitOpenParen && i + 1 < select->GetCount() &&
+            select->GetItem(i + 1)->ItemType == sitSelect) {
+            i = ClosingParen(select, i); // a nested select's aggregates are its own
+            continue;
+        }
+        if (!call || !IsAggregateName(item) || (i > 0 && select->GetItem(i - 1)->ItemType == sitDot))
+            continue;
+        // With OVER it is a window function: one value per row.
+        int close = ClosingParen(select, i + 1);
+        const TSQLSelectParserItemKV* after =
+            close + 1 < select->GetCount() ? select->GetItem(close + 1) : nullptr;
+        if (after && after->QuoteKind == 0 && UpperCase(after->Text) == "OVER") continue;
+        return "SelectSQL has the aggregate function " + UpperCase(item->Text) +
+               " in its select list without GROUP BY, which makes one row of all its rows" +
+               AnsiString(ReadOnlyConsequence);
+    }
+    return AnsiString();
+}
+
+void TIBRowvaneKV::CheckCanModify() {
+    if (!FReadOnlyCause.empty()) {
+        // The cause first: it fits an edit, an insert and a delete alike.
+        EIBRVError error(rveCannotUpdate);
+        error.SetMessage(FReadOnlyCause);
+        throw error;
+    }
+    TDataSet::CheckCanModify();
+}
+
+void TIBRowvaneKV::CheckKeyReach(TIBRVError Code) {
+    if (FKeyReach == TKeyReach::Unknown) {
+        assert(FModelBuffer); // open
+        AnsiString table = GetMainTableName();
+        FKeyReach = TKeyReach::MainTable;
+        for (int i = 0; i < FKeyColumns->GetCount() && FKeyReach == TKeyReach::MainTable; ++i) {
+            const TIBRVColumn* key = FKeyColumns->GetItem(i);
+            int index =
+                GetTableColumnIndex(FModelBuffer.get(), key->GetTableNameEx(), key->GetColumnNameEx());
+            AnsiString owner = index < 0 ? AnsiString() : FQrySelect->GetFields(index)->GetRelName();
+            if (owner == table) continue;
+            // The statements name the main table and the key's column alone:
+            // its value would pick a row of the main table by another column.
+            FKeyReachCause =
+                "the key column " + key->GetFullColumnName() +
+                (owner.empty() ? AnsiString(" is no column of a table") : " is a column of " + owner) +
+                ", not of the main table " + table + ", whose row the statement would pick by it;" +
+                " name columns of " + table + " in KeyColumns, or make the key's table MainTable";
+            FKeyReach = TKeyReach::OtherTable;
+        }
+    }
+    if (FKeyReach == TKeyReach::OtherTable) Ibrowvanekv::Refuse(Code, {}, FKeyReachCause);
+}
+
+TIBRowvaneKV::TKeyReach TIBRowvaneKV::GetKeyReach(TIBRVError Code) {
+    CheckKeyReach(Code);
+    if (FKeyReach == TKeyReach::MainTable) {
+        // Asked of the catalogue once per open, at the first statement by key.
+        std::vector<int> columns;
+        for (int i = 0; i < FKeyColumns->GetCount(); ++i) {
+            const TIBRVColumn* key = FKeyColumns->GetItem(i);
+            columns.push_back(
+                GetTableColumnIndex(FModelBuffer.get(), key->GetTableNameEx(), key->GetColumnNameEx()));
+        }
+        FKeyReach = CoversUniqueIndex(columns) ? TKeyReach::OneRow : TKeyReach::Checked;
+    }
+    return FKeyReach;
+}
+
+void TIBRowvaneKV::ExecByKey(TIBSQL* Query, TIBRVError Code) {
+    if (GetKeyReach(Code) == TKeyReach::OneRow) {
+        // The engine's unique index keeps the statement to one row: nothing more is sent.
+        Query->ExecQuery();
+        CheckRowChanged(Query);
+        return;
+    }
+    RunSavepointStatement(FQrySavepoint, FQrySelect, "SAVEPOINT KV_ONE_ROW");
+    int rows = 0;
+    try {
+        Query->ExecQuery();
+        rows = Query->GetRowsAffected();
+        if (rows != 0 && rows != 1)
+            RunSavepointStatement(FQryUndo, FQrySelect, "ROLLBACK TO SAVEPOINT KV_ONE_ROW");
+    } catch (...) {
+        // A failing statement changed nothing; its savepoint goes.
+        try {
+            RunSavepointStatement(FQryRelease, FQrySelect, "RELEASE SAVEPOINT KV_ONE_ROW ONLY");
+        } catch (...) {
+            // The statement's failure is the one reported.
+        }
+        throw;
+    }
+    RunSavepointStatement(FQryRelease, FQrySelect, "RELEASE SAVEPOINT KV_ONE_ROW ONLY");
+    if (rows != 0 && rows != 1) {
+        AnsiString table = GetMainTableName();
+        Ibrowvanekv::Refuse(
+            Code, {},
+            "KeyColumns " + GetKeyColumns() + " name " +
+                (rows > 1 ? IntToStr(rows) + " rows" : AnsiString("an unknown number of rows")) + " of " +
+                table +
+                ", not one: the change was undone; name in KeyColumns the columns of the primary key of " +
+                table + " or of a unique index of NOT NULL columns");
+    }
+    CheckRowChanged(Query);
+}
+
+void TIBRowvaneKV::FreeKeyReach() {
+    FKeyReach = TKeyReach::Unknown;
+    FKeyReachCause.clear();
+    for (std::unique_ptr<TIBSQL>* query : {&FQrySavepoint, &FQryRelease, &FQryUndo})
+        query->reset();
 }
 
 // ---------------------------------------------------------------------------

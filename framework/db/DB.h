@@ -212,7 +212,8 @@ protected:
     void SetModified(bool Value) { FModified = Value; }
     void CheckActive() const;
     void CheckInactive();
-    void CheckCanModify();
+    // Raises unless GetCanModify; a dataset that knows why it is read-only says so.
+    virtual void CheckCanModify();
     virtual void InitRecord(char* Buffer);
     virtual bool GetNextRecord();
     virtual bool GetPriorRecord();
