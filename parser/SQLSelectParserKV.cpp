@@ -226,11 +226,16 @@ bool ScanToken(const char*& Cursor, AnsiString& Token) {
         break;
     default: {
         // The engine's binary literal (x'4142') is one token: written apart,
-        // "x '4142'" is no value to the engine.
+        // "x '4142'" is no value to the engine. An unterminated one stays a
+        // word and a string, which the rebuild closes.
         if ((first == 'x' || first == 'X') && *p == '\'') {
-            for (++p; *p != '\0'; ++p)
-                if (*p == '\'' && *++p != '\'') break;
-            break;
+            const char* end = p + 1;
+            while (*end != '\0' && *end != '\'')
+                ++end;
+            if (*end == '\'') {
+                p = end + 1;
+                break;
+            }
         }
         // A number keeps its decimal point and what follows it; a q-literal
         // right after an operator (X||q'{a}') is a token of its own.
