@@ -144,6 +144,23 @@ TEST_F(DBEditKV, AFocusedEditShowsTheEditTextAndAnUnfocusedOneTheDisplayText) {
     DS->Prior();
     DS->Next();
     EXPECT_EQ(E->GetText(), "1.00 EUR");
+    // Entering, the edit shows the text it edits, so that End goes to its
+    // end; leaving, the text it shows.
+    E->SetReadOnly(false);
+    Other->SetFocus();
+    EXPECT_EQ(E->GetText(), "1.00 EUR");
+    E->SetFocus();
+    EXPECT_EQ(E->GetText(), "1");
+    Other->SetFocus();
+    EXPECT_EQ(E->GetText(), "1.00 EUR");
+    E->SetFocus();
+    Key(Qt::Key_End);
+    Type("5");
+    Other->SetFocus(); // what was typed stays while the row is edited
+    EXPECT_EQ(E->GetText(), "15");
+    DS->Post();
+    Commit();
+    EXPECT_EQ(Stored("PRICE", 3), "15.00");
 }
 
 TEST_F(DBEditKV, WithoutAFieldTheEditShowsItsNameOnlyInTheDesigner) {
