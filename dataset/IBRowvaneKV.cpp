@@ -89,6 +89,26 @@ std::unique_ptr<TSQLSelectParserKV> NewParser(int Dialect) {
     return parser;
 }
 
+bool TakeLockClause(TSQLSelectParserKV& Parser) {
+    TSQLSelectParserSectionKV* last = nullptr;
+    for (int s = 0; s < Parser.GetCount(); ++s)
+        if (Parser.GetSection(s)->GetCount() > 0) last = Parser.GetSection(s);
+    if (!last || last->SectionType == sitForUpdate) return false;
+    int n = last->GetCount();
+    auto word = [last](int Index, const char* Word) {
+        const TSQLSelectParserItemKV* item = last->GetItem(Index);
+        return item->QuoteKind == 0 && UpperCase(item->Text) == Word;
+    };
+    if (n < 2 || !word(n - 2, "WITH") || !word(n - 1, "LOCK")) return false;
+    last->DeleteItem(n - 1);
+    last->DeleteItem(n - 2);
+    return true;
+}
+
+AnsiString WithLockClause(const TSQLSelectParserKV& Parser, bool Locks) {
+    return Locks ? Parser.GetSQLText() + "\r\nWITH LOCK" : Parser.GetSQLText();
+}
+
 void Refuse(TIBRVError Code, std::initializer_list<TVarRec> Args, const AnsiString& Why) {
     EIBRVError error(Code, Args);
     error.SetMessage(error.Message() + ": " + Why);
@@ -129,15 +149,17 @@ TIBRowvaneKV::TIBRowvaneKV(TComponent* AOwner) : TDataSet(AOwner) {
     FQryForward = new TIBSQL(this);
     FQryBackward = new TIBSQL(this);
     FQryRefresh = new TIBSQL(this);
-    FSelectSQL = std::make_unique<TIBRVSQLText>(FQrySelect);
-    FOrderItems = std::make_unique<TIBRVOrderItems>();
+    // The text properties refuse a NUL byte: a statement would end there.
+    using Ibrowvanekv::TNulFreeLines;
+    FSelectSQL = std::make_unique<TNulFreeLines<TIBRVSQLText>>("SelectSQL", FQrySelect);
+    FOrderItems = std::make_unique<TNulFreeLines<TIBRVOrderItems>>("OrderItems");
     FOrderColumnsFwd = NewOrderColumns();
     FOrderColumnsBwd = NewOrderColumns();
     FKeyColumns = std::make_unique<TIBRVKeyColumns>();
-    FModifySQL = std::make_unique<TStringList>();
-    FInsertSQL = std::make_unique<TStringList>();
+    FModifySQL = std::make_unique<TNulFreeLines<TStringList>>("ModifySQL");
+    FInsertSQL = std::make_unique<TNulFreeLines<TStringList>>("InsertSQL");
     FTableAliases = std::make_unique<TIBRVTableAliasList>();
-    FGeneratorFields = std::make_unique<TIBRVGeneratorFields>(this);
+    FGeneratorFields = std::make_unique<TNulFreeLines<TIBRVGeneratorFields>>("GeneratorFields", this);
 
     FKeyColumns->OnGetSQLDialect = [this](int& Dialect) { GetSQLDialectEvent(Dialect); };
     FSelectSQL->OnChange = [this](TObject* Sender) { SelectSQLChange(Sender); };
@@ -239,12 +261,14 @@ AnsiString TIBRowvaneKV::GetKeyColumns() const {
 }
 
 void TIBRowvaneKV::SetKeyColumns(const AnsiString& Value) {
+    Ibrowvanekv::CheckNoNul("KeyColumns", Value);
     if (Value == FKeyColumns->GetText()) return;
     CheckDatasetClosed();
     FKeyColumns->SetText(Value);
 }
 
 void TIBRowvaneKV::SetMainTable(const AnsiString& Value) {
+    Ibrowvanekv::CheckNoNul("MainTable", Value);
     CheckDatasetClosed();
     if (Value != FMainTable) FMainTable = Value;
 }
@@ -356,6 +380,7 @@ void TIBRowvaneKV::InternalOpen() {
     CheckSelectStatement(FSelectSQL->GetText());
     InternalPrepare(false);
     FTableAliases->BuildList(FQrySelect);
+    BuildSelectQualifiers();
     InitFieldDefs();
     if (GetDefaultFields()) CreateFields();
     BindFields(true);
@@ -370,6 +395,35 @@ void TIBRowvaneKV::InternalOpen() {
     FForwardOnPosition = FBackwardOnPosition = false;
     FBlobStreams = std::make_unique<TIBRVNativeBlobStreamList>();
     FCursorIsOpen = true;
+}
+
+void TIBRowvaneKV::BuildSelectQualifiers() {
+    FSelectQualifiers.clear();
+    int dialect = GetSQLDialect();
+    auto parser = NewParser(dialect);
+    parser->SetSQLText(FQrySelect->GetSQL()->GetText());
+    const TSQLSelectParserSectionKV* select = parser->GetSectionByType(sitSelect);
+    std::vector<AnsiString> qualifiers;
+    int count = select->GetCount(), start = 0, depth = 0;
+    auto type = [select](int Index) { return select->GetItem(Index)->ItemType; };
+    while (start < count && (type(start) == sitDistinct || type(start) == sitAll))
+        ++start;
+    for (int i = start; i <= count; ++i) {
+        if (i < count) {
+            TSQLItemType t = type(i);
+            if (t == sitAllColumns || t == sitAsterisk) return; // the columns no longer match the list
+            if (t == sitOpenParen) ++depth;
+            if (t == sitCloseParen) --depth;
+            if (depth > 0 || t != sitComma) continue;
+        }
+        // The list item [start, i): Q.C, then perhaps AS and a name.
+        bool qualified = i - start >= 3 && type(start) == sitTable && type(start + 1) == sitDot &&
+                         type(start + 2) == sitColumn;
+        qualifiers.push_back(qualified ? ExtractIdentifier(dialect, select->GetItem(start)->GetQuotedText())
+                                       : AnsiString());
+        start = i + 1;
+    }
+    FSelectQualifiers = std::move(qualifiers);
 }
 
 void TIBRowvaneKV::InternalClose() {
@@ -552,6 +606,7 @@ void TIBRowvaneKV::RefreshOrderColumns() {
     } else if (FSelectSQL->GetCount() > 0) {
         auto parser = NewParser(GetSQLDialect());
         parser->SetSQLText(FSelectSQL->GetText());
+        Ibrowvanekv::TakeLockClause(*parser);
         TSQLSelectParserSectionKV* orderBy = parser->GetSectionByType(sitOrderBy);
         if (orderBy->GetCount() > 0) forward->SetOrderBy(orderBy->GetSQLText());
     }
@@ -564,7 +619,10 @@ void TIBRowvaneKV::RefreshOrderColumns() {
     bool byKey = false;
     if (FModelBuffer) {
         // Without key columns nothing after the first row is read (code 18).
-        if (FKeyColumns->GetCount() > 0) CheckOrderColumns(*forward);
+        if (FKeyColumns->GetCount() > 0) {
+            CheckOrderColumns(*forward);
+            CheckOrderValuesRepeatable(*forward);
+        }
         byKey = forward->GetCount() == 0 && FKeyColumns->GetCount() > 0;
         ties = AppendTieBreakers(*forward, *backward);
     }
@@ -589,6 +647,7 @@ void TIBRowvaneKV::CheckOrderColumns(const TIBRVOrderColumns& Order) {
                    "an order column must be a column of the select list (an expression by the name the "
                    "select list gives it); add " +
                        column->GetFullColumnName() + " to the select list");
+        CheckColumnTellsOne("The order column", *column);
         // The engine orders by the select list's name first, the dataset
         // finds a table's column first: they must not mean two columns.
         int own = GetTableColumnIndex(model, table, name);
@@ -610,6 +669,34 @@ void TIBRowvaneKV::CheckKeyColumns() {
         const TIBRVColumn* key = FKeyColumns->GetItem(i);
         if (GetTableColumnIndex(FModelBuffer.get(), key->GetTableNameEx(), key->GetColumnNameEx()) < 0)
             throw EIBRVError(rveFieldNotFound, {key->GetFullColumnNameEx()});
+        // The statements take the names as written: each must be one name.
+        if (!key->GetTableNameEx().empty())
+            Ibrowvanekv::CheckSQLName(GetSQLDialect(), key->GetTableName(), "KeyColumns");
+        Ibrowvanekv::CheckSQLName(GetSQLDialect(), key->GetColumnName(), "KeyColumns");
+        CheckColumnTellsOne("KeyColumns", *key);
+    }
+}
+
+void TIBRowvaneKV::CheckColumnTellsOne(const AnsiString& What, const TIBRVColumn& Column) {
+    // Of a table joined to itself the descriptors name the table for both
+    // sides: without the select list's qualifiers (an asterisk) A.ID and
+    // B.ID would be one column to the dataset and two to the engine.
+    AnsiString table = Column.GetTableNameEx(), name = Column.GetColumnNameEx();
+    int count = FColumnCount > 0 ? FColumnCount : FQrySelect->Current()->GetCount();
+    if (table.empty() || FSelectQualifiers.size() == static_cast<size_t>(count)) return;
+    int first = GetTableColumnIndex(FModelBuffer.get(), table, name);
+    if (first < 0) return;
+    AnsiString relation = FQrySelect->GetFields(first)->GetRelName();
+    for (int i = first + 1; i < count; ++i) {
+        TIBXSQLVAR* other = FQrySelect->GetFields(i);
+        if (other->GetSQLName() != name || other->GetRelName() != relation) continue;
+        EIBRVError error(rveFieldNotFound, {Column.GetFullColumnNameEx()});
+        error.SetMessage(What + " " + Column.GetFullColumnName() +
+                         " cannot be told apart: the select list holds " + name + " of " + relation +
+                         " twice (a table joined to itself) and names its columns by *; write them with their"
+                         " qualifiers (A." +
+                         name + ", B." + name + " AS B_" + name + ")");
+        throw error;
     }
 }
 
@@ -654,7 +741,32 @@ int TIBRowvaneKV::AppendTieBreakers(TIBRVOrderColumns& Forward, TIBRVOrderColumn
     return static_cast<int>(missing.size());
 }
 
+namespace {
+
+// FROM names one table: no join, no second table after a comma. With a
+// second one a row of the first may come once for each row it matches.
+bool ReadsOneTable(const AnsiString& Select, int Dialect) {
+    auto parser = NewParser(Dialect);
+    parser->SetSQLText(Select);
+    Ibrowvanekv::TakeLockClause(*parser);
+    const TSQLSelectParserSectionKV* from = parser->GetSectionByType(sitFrom);
+    int depth = 0, tables = 0;
+    for (int i = 0; i < from->GetCount(); ++i) {
+        TSQLItemType type = from->GetItem(i)->ItemType;
+        if (type == sitOpenParen) ++depth;
+        if (type == sitCloseParen) --depth;
+        if (depth != 0) continue;
+        if (type == sitJoin || type == sitComma) return false;
+        if (type == sitTable) ++tables;
+    }
+    return tables == 1;
+}
+
+} // namespace
+
 bool TIBRowvaneKV::HasUniqueIndexWithin(const std::vector<int>& Columns) {
+    // A unique index of the main table orders its rows, not the rows of a join.
+    if (!ReadsOneTable(FQrySelect->GetSQL()->GetText(), GetSQLDialect())) return false;
     // The own names of the NOT NULL columns of the main table among them: a
     // unique index allows any number of rows with NULL.
     AnsiString table = GetMainTableName();
@@ -731,6 +843,8 @@ AnsiString TIBRowvaneKV::GetMainTableName() {
             if (from->GetItem(i)->ItemType == sitTable) name = from->GetItem(i)->GetQuotedText();
         if (name.empty()) throw EIBRVError(rveTableNameEmpty);
     }
+    // The name goes into the modify statements: it must be one name.
+    Ibrowvanekv::CheckSQLName(dialect, name, FMainTable.empty() ? "SelectSQL" : "MainTable");
     return ExtractIdentifier(dialect, name);
 }
 

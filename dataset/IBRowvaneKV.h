@@ -760,6 +760,12 @@ protected:
     void RefreshOrderColumns();
     int AppendTieBreakers(TIBRVOrderColumns& Forward, TIBRVOrderColumns& Backward);
     void CheckOrderColumns(const TIBRVOrderColumns& Order);
+    // Refuses a qualified key or order column that names two select columns
+    // of one table joined to itself, which only the select list's qualifiers tell apart.
+    void CheckColumnTellsOne(const AnsiString& What, const TIBRVColumn& Column);
+    // Refuses an order column whose value the keyset condition cannot
+    // reproduce (a window function, RAND, a generator, CURRENT_TIMESTAMP ..).
+    void CheckOrderValuesRepeatable(const TIBRVOrderColumns& Order);
     // Every key column is a table column of the select by its own name (code 2),
     // as the bookmark size would find it without the select list's names.
     void CheckKeyColumns();
@@ -865,6 +871,12 @@ protected:
     std::unique_ptr<TStringList> FModifySQL;
     std::unique_ptr<TStringList> FInsertSQL;
     std::unique_ptr<TIBRVTableAliasList> FTableAliases;
+    // The qualifier each select column is written with (A of A.ID), empty
+    // where none is; all empty when the list holds an asterisk. Tells apart
+    // the columns of a table joined to itself, whose descriptors name the
+    // same table. Built at open.
+    std::vector<AnsiString> FSelectQualifiers;
+    void BuildSelectQualifiers();
     std::unique_ptr<TIBRVGeneratorFields> FGeneratorFields;
     std::unique_ptr<TIBRVNativeBlobStreamList> FBlobStreams;
     std::unique_ptr<TIBBase> FLink;
@@ -955,8 +967,9 @@ private:
     // order: every row read compares by them.
     struct TPositionColumn {
         // How the engine compares two values: by their bytes, as text with
-        // trailing blanks ignored, or as floating point numbers (0 = -0).
-        enum TKind : Byte { Bytes, Text, Float };
+        // trailing blanks ignored (trailing NUL bytes in OCTETS), or as
+        // floating point numbers (0 = -0).
+        enum TKind : Byte { Bytes, Text, Octets, Float };
         int Index = -1;
         int HdrAt = 0;  // of the FieldHdr
         int Offset = 0; // of the data

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -18,6 +20,41 @@ using TScratchBuffer = std::unique_ptr<char[]>;
 // Where a bookmark's values begin: right after its FieldHdr entries.
 int BookmarkDataStart(int KeyCount) {
     return RB::HeaderSize + KeyCount * PFieldHdr::Size;
+}
+
+// Whether a key value of a bookmark lies in its column's range, where the
+// buffer holds it wider than the engine: a damaged value outside would be
+// refused by the engine only, with an error that names no bookmark.
+bool KeyValueInRange(PFieldHdr Hdr, const char* Data) {
+    using Ibrowvanekv::ReadPacked;
+    using Ibrowvanekv::TimeUnitsPerDay;
+    // Day numbers of the buffer: 0001-01-01 is day 1, 9999-12-31 day 3652059.
+    constexpr std::int32_t FirstDay = 1, LastDay = DateDelta + 2958465;
+    auto within = [](auto Value, auto Low, auto High) { return Value >= Low && Value <= High; };
+    switch (Hdr.GetFieldType()) {
+    case ftSmallint:
+        return within(ReadPacked<std::int32_t>(Data), INT16_MIN, INT16_MAX);
+    case ftBCD: {
+        Int64 value = ReadPacked<Int64>(Data);
+        if (Hdr.GetSQLType() == SQL_SHORT) return within(value, INT16_MIN, INT16_MAX);
+        if (Hdr.GetSQLType() == SQL_LONG) return within(value, INT32_MIN, INT32_MAX);
+        return true;
+    }
+    case ftFloat:
+        return std::isfinite(ReadPacked<double>(Data));
+    case ftDate:
+        return within(ReadPacked<std::int32_t>(Data), FirstDay, LastDay);
+    case ftTime:
+        return within(ReadPacked<std::int32_t>(Data), 0, static_cast<std::int32_t>(TimeUnitsPerDay - 1));
+    case ftDateTime: {
+        double units = ReadPacked<double>(Data);
+        return std::isfinite(units) && units == std::floor(units) &&
+               within(units, static_cast<double>(FirstDay) * TimeUnitsPerDay,
+                      (static_cast<double>(LastDay) + 1) * TimeUnitsPerDay - 1);
+    }
+    default:
+        return true;
+    }
 }
 
 } // namespace
@@ -65,24 +102,37 @@ bool TIBRowvaneKV::BookmarkValid(TBookmark Bookmark) {
 
 bool TIBRowvaneKV::BookmarkValid(char* Buffer, TBookmark Bookmark) {
     if (!GetActive() || !Buffer || !Bookmark) return false;
+    // The block is only a pointer: its own size and offsets may be damaged
+    // or another dataset's. It is read no further than this dataset's
+    // bookmark size, and only when it holds exactly the layout this
+    // dataset writes: each key's header at its place, each value of the
+    // model's size right after the one before.
+    int size = GetBookmarkSize();
+    if (size < RB::HeaderSize) return false;
     auto* bookmark = static_cast<char*>(Bookmark);
+    if (RB::GetRecordSize(bookmark) != size || RB::GetValidFlag(bookmark) == RB::NoRow) return false;
     int count = FKeyColumns->GetCount();
     if (RB::GetFieldCount(bookmark) != count) return false;
-    // A bookmark says how large it is; no value may lie outside it, so a
-    // foreign or damaged block is refused instead of read beyond its end.
-    int size = RB::GetRecordSize(bookmark);
-    int start = BookmarkDataStart(count);
-    if (size < start) return false;
+    int place = BookmarkDataStart(count);
+    if (place > size) return false;
     for (int i = 0; i < count; ++i) {
         TIBRVColumn* column = FKeyColumns->GetItem(i);
         PFieldHdr hdr = GetFieldHeader(Buffer, column->GetTableNameEx(), column->GetColumnNameEx());
         if (!hdr) return false;
         PFieldHdr mark = RB::FieldHdr(bookmark, i);
-        if (mark.GetFieldType() != hdr.GetFieldType()) return false;
-        int offset = mark.GetOffset(), dataSize = mark.GetDataSize();
-        if (dataSize < 0 || offset < start || offset > size - dataSize) return false;
+        int dataSize = hdr.GetDataSize();
+        if (mark.GetFieldType() != hdr.GetFieldType() || mark.GetSQLType() != hdr.GetSQLType() ||
+            mark.GetDataSize() != dataSize || mark.GetOffset() != place || dataSize > size - place)
+            return false;
+        // A text's length counts its bytes; a scaled number's is its scale,
+        // which only the column itself knows.
+        int length = mark.GetActualLength();
+        if (hdr.GetFieldType() == ftString && (length < 0 || length > dataSize)) return false;
+        if (hdr.GetFieldType() == ftBCD && length != hdr.GetActualLength()) return false;
+        if (!mark.GetIsNull() && !KeyValueInRange(hdr, bookmark + place)) return false;
+        place += dataSize;
     }
-    return true;
+    return place == size;
 }
 
 void TIBRowvaneKV::SetBufferValuesFromBookmark(char* Buffer, void* Bookmark) {
@@ -101,11 +151,10 @@ void TIBRowvaneKV::SetBufferValuesFromBookmark(char* Buffer, void* Bookmark) {
             hdr.SetIsNull(true);
             return;
         }
-        int n = std::min(hdr.GetDataSize(), mark.GetDataSize());
-        std::memcpy(data, bookmark + mark.GetOffset(), static_cast<size_t>(n));
-        std::memset(data + n, 0, static_cast<size_t>(hdr.GetDataSize() - n));
+        // A valid bookmark's value has the buffer's size (checked above).
+        std::memcpy(data, bookmark + mark.GetOffset(), static_cast<size_t>(hdr.GetDataSize()));
         hdr.SetIsNull(false);
-        hdr.SetActualLength(std::min(mark.GetActualLength(), n));
+        hdr.SetActualLength(mark.GetActualLength());
     }
 }
 

@@ -54,14 +54,16 @@ int CountChars(const char* Text, int Size) {
     return n;
 }
 
-// A text's length without its trailing blanks, which the engine ignores
-// when it compares two texts.
-size_t TrimmedLength(const char* Text, int Length) {
+// A text's length without its trailing pad characters (blanks, NUL bytes
+// in OCTETS), which the engine ignores when it compares two texts.
+size_t TrimmedLength(const char* Text, int Length, char Pad = ' ') {
     size_t n = static_cast<size_t>(std::max(Length, 0));
-    while (n > 0 && Text[n - 1] == ' ')
+    while (n > 0 && Text[n - 1] == Pad)
         --n;
     return n;
 }
+
+constexpr int CharSetOctets = 1;
 
 } // namespace
 
@@ -468,6 +470,18 @@ void TIBRowvaneKV::FetchFieldToBuffer(TIBXSQLVAR* Column, PFieldHdr Hdr, char* D
     Hdr.SetIsNull(false);
 }
 
+namespace {
+
+// Any alias the FROM clause gives the table: a table joined to itself has two.
+bool IsAliasOf(const TIBRVTableAliasList& Aliases, const AnsiString& Table, const AnsiString& Alias) {
+    TStringList* lines = Aliases.GetAliases();
+    for (int i = 0; i < lines->GetCount(); ++i)
+        if (lines->Get(i) == Table + "=" + Alias) return true;
+    return false;
+}
+
+} // namespace
+
 int TIBRowvaneKV::GetFieldIndex(const char* Buffer, const AnsiString& TableName,
                                 const AnsiString& ColumnName) const {
     int index = GetTableColumnIndex(Buffer, TableName, ColumnName);
@@ -477,6 +491,13 @@ int TIBRowvaneKV::GetFieldIndex(const char* Buffer, const AnsiString& TableName,
 int TIBRowvaneKV::GetTableColumnIndex(const char* Buffer, const AnsiString& TableName,
                                       const AnsiString& ColumnName) const {
     int count = TIBRVRecordBuffer::GetFieldCount(Buffer);
+    // A column written with this qualifier first: of a table joined to
+    // itself, the descriptors name the table, and its first alias, for both.
+    if (!TableName.empty() && FSelectQualifiers.size() == static_cast<size_t>(count))
+        for (int i = 0; i < count; ++i)
+            if (FSelectQualifiers[static_cast<size_t>(i)] == TableName &&
+                FQrySelect->GetFields(i)->GetSQLName() == ColumnName)
+                return i;
     for (int i = 0; i < count; ++i) {
         // The column's own name in its table, not the name the select gives it.
         TIBXSQLVAR* column = FQrySelect->GetFields(i);
@@ -485,7 +506,7 @@ int TIBRowvaneKV::GetTableColumnIndex(const char* Buffer, const AnsiString& Tabl
         if (TableName.empty()) return i;
         AnsiString table = column->GetRelName();
         if (table.empty()) continue;
-        if (TableName == table || TableName == FTableAliases->GetAlias(table)) return i;
+        if (TableName == table || IsAliasOf(*FTableAliases, table, TableName)) return i;
     }
     return -1;
 }
@@ -735,6 +756,10 @@ void TIBRowvaneKV::FindPositionColumns(const char* Buffer) {
                 c.Kind = hdr.GetFieldType() == ftString  ? TPositionColumn::Text
                          : hdr.GetFieldType() == ftFloat ? TPositionColumn::Float
                                                          : TPositionColumn::Bytes;
+                // The engine pads OCTETS with NUL bytes: there a blank is a byte like any other.
+                if (c.Kind == TPositionColumn::Text &&
+                    (FQrySelect->GetFields(c.Index)->GetSQLSubtype() & 0xFF) == CharSetOctets)
+                    c.Kind = TPositionColumn::Octets;
             }
             Found.push_back(c);
         }
@@ -783,11 +808,15 @@ bool TIBRowvaneKV::SameValue(const TPositionColumn& Column, const char* Buffer1,
     const char* a = Buffer1 + Column.Offset;
     const char* b = Buffer2 + Column.Offset;
     switch (Column.Kind) {
-    case TPositionColumn::Text: {
-        // 'abc' and 'abc   ' are one value to the engine, in CHAR and VARCHAR alike.
-        size_t n = TrimmedLength(a, PFieldHdr(const_cast<char*>(Buffer1) + Column.HdrAt).GetActualLength());
-        return n ==
-                   TrimmedLength(b, PFieldHdr(const_cast<char*>(Buffer2) + Column.HdrAt).GetActualLength()) &&
+    case TPositionColumn::Text:
+    case TPositionColumn::Octets: {
+        // 'abc' and 'abc   ' are one value to the engine, in CHAR and VARCHAR
+        // alike; in OCTETS 'abc' and 'abc\0' are.
+        char pad = Column.Kind == TPositionColumn::Octets ? '\0' : ' ';
+        size_t n =
+            TrimmedLength(a, PFieldHdr(const_cast<char*>(Buffer1) + Column.HdrAt).GetActualLength(), pad);
+        return n == TrimmedLength(b, PFieldHdr(const_cast<char*>(Buffer2) + Column.HdrAt).GetActualLength(),
+                                  pad) &&
                std::memcmp(a, b, n) == 0;
     }
     case TPositionColumn::Float:

@@ -122,6 +122,42 @@ AnsiString TIBRVOrderColumns::GetOrderBy() const {
     return text;
 }
 
+namespace {
+
+// The dataset compares and binds order values column by column: an item
+// that is not a column name is refused, saying what it is and what to write.
+[[noreturn]] void RefuseOrderItem(const TSQLSelectParserSectionKV& Order, int Index) {
+    const TSQLSelectParserItemKV* item = Order.GetItem(Index);
+    const TSQLSelectParserItemKV* before = Index > 0 ? Order.GetItem(Index - 1) : nullptr;
+    AnsiString text = item->GetQuotedText();
+    if (item->ItemType == sitNumber)
+        Refuse(rveInvalidOrderByClause, {},
+               "ORDER BY " + text +
+                   " names a column by its number, which the dataset cannot compare with a row's"
+                   " values; order by the column's name");
+    if (item->ItemType == sitCollate)
+        Refuse(rveInvalidOrderByClause, {},
+               "COLLATE in the order is not supported: the dataset compares the values as the column's"
+               " own collation does; give the column its collation in the select list (B COLLATE UNICODE"
+               " AS B_CS) or in a view, and order by that name");
+    AnsiString function = item->ItemType == sitFunction ? text
+                          : item->ItemType == sitOpenParen && before && before->ItemType == sitColumn
+                              ? before->GetQuotedText()
+                              : AnsiString();
+    if (!function.empty())
+        Refuse(rveInvalidOrderByClause, {},
+               function +
+                   "(...) is an expression, and the dataset orders by columns only; name the expression in"
+                   " the select list (" +
+                   function + "(...) AS X) and order by that name");
+    Refuse(rveInvalidOrderByClause, {},
+           "\"" + text +
+               "\" is not a column name; order by columns of the select list, an expression by the name"
+               " the select list gives it");
+}
+
+} // namespace
+
 void TIBRVOrderColumns::SetOrderBy(const AnsiString& Text) {
     if (GetCount() > 0) Clear();
     auto parser = NewParser(GetSQLDialect());
@@ -173,7 +209,7 @@ void TIBRVOrderColumns::SetOrderBy(const AnsiString& Text) {
         case sitComma:
             break;
         default:
-            throw EIBRVError(rveInvalidOrderByClause);
+            RefuseOrderItem(*section, i);
         }
     }
     // A qualifier without a column name is dropped.

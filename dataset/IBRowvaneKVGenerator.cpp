@@ -88,6 +88,9 @@ void TIBRVGeneratorFields::InternalPrepare(TIBRVGeneratorFieldsItem* Item) {
     // Until the prepare succeeds the statement is no item's: a failed one
     // must not leave an earlier item running this item's text.
     FPreparedItem = nullptr;
+    // The name goes into the statement as written at dialect 3, upper-cased
+    // at dialect 1: it must be one name there, never more text.
+    Ibrowvanekv::CheckGeneratorName(FDataSet->GetSQLDialect(), Item->GetGeneratorName());
     FQuery->SetDatabase(FDataSet->GetDatabase());
     FQuery->SetTransaction(FDataSet->GetTransaction());
     FQuery->GetSQL()->SetText("SELECT GEN_ID(" +

@@ -12,6 +12,8 @@
 using Ibrowvanekv::LocateParamName;
 using Ibrowvanekv::NewParser;
 using Ibrowvanekv::Refuse;
+using Ibrowvanekv::TakeLockClause;
+using Ibrowvanekv::WithLockClause;
 
 // ---------------------------------------------------------------------------
 // What the dataset cannot run: the cursors and the refresh statement are
@@ -19,8 +21,10 @@ using Ibrowvanekv::Refuse;
 // would run as another statement; a result limited by FIRST, SKIP or ROWS
 // holds other rows when read in the inverted order; a union or a common
 // table expression has no one select to add an order and a condition to.
-// Each refusal says what to write instead. No message of the dataset names
-// such a statement, so they carry the text of the one about the order.
+// Each refusal names the statement and what it holds, then says what to
+// write instead. No message of the dataset's table names such a statement:
+// the error keeps the code of the one about the order (callers that test the
+// code see the same), its text is the cause alone.
 
 namespace {
 
@@ -52,7 +56,9 @@ bool HasComment(const AnsiString& Text) {
 }
 
 [[noreturn]] void RefuseStatement(const AnsiString& What, const AnsiString& Why) {
-    Refuse(rveInvalidOrderByClause, {}, What + " " + Why);
+    EIBRVError error(rveInvalidOrderByClause);
+    error.SetMessage(What + " " + Why);
+    throw error;
 }
 
 bool IsWord(const TSQLSelectParserItemKV* Item, const char* Word) {
@@ -209,13 +215,16 @@ void TIBRowvaneKV::CheckSelectStatement(const AnsiString& Text) {
 AnsiString TIBRowvaneKV::GetWhereClause() const {
     auto parser = NewParser(GetSQLDialect());
     parser->SetSQLText(FQrySelect->GetSQL()->GetText());
+    TakeLockClause(*parser);
     return parser->GetSectionByType(sitWhere)->GetSQLText();
 }
 
 void TIBRowvaneKV::SetWhereClause(const AnsiString& Value) {
+    Ibrowvanekv::CheckNoNul("WhereClause", Value);
     auto parser = NewParser(GetSQLDialect());
     AnsiString oldText = FQrySelect->GetSQL()->GetText();
     parser->SetSQLText(oldText);
+    bool locks = TakeLockClause(*parser);
     TSQLSelectParserSectionKV* where = parser->GetSectionByType(sitWhere);
     if (where->GetSQLText() == Value) return;
     // A condition the parser would change is refused before anything is touched.
@@ -236,7 +245,7 @@ void TIBRowvaneKV::SetWhereClause(const AnsiString& Value) {
     InternalUnprepareQuery(FQrySelect);
     // Straight into the statement: the SelectSQL events stay quiet, so this
     // is allowed while open and keeps the order lists.
-    FQrySelect->GetSQL()->SetText(parser->GetSQLText());
+    FQrySelect->GetSQL()->SetText(WithLockClause(*parser, locks));
     if (!wasPrepared) return;
     try {
         InternalPrepare(!FCursorIsOpen);
@@ -260,9 +269,10 @@ void TIBRowvaneKV::ModifySelectQueryOrderBy(AnsiString& Text, bool Ascending) {
     if (FOrderItemId < 0) Ascending = !Ascending;
     auto parser = NewParser(GetSQLDialect());
     parser->SetSQLText(Text);
+    bool locks = TakeLockClause(*parser);
     TIBRVOrderColumns* order = Ascending ? FOrderColumnsFwd.get() : FOrderColumnsBwd.get();
     parser->GetSectionByType(sitOrderBy)->SetSQLText(order->GetOrderBy());
-    Text = parser->GetSQLText();
+    Text = WithLockClause(*parser, locks);
 }
 
 std::vector<bool> TIBRowvaneKV::OrderColumnsNullable(TIBRVOrderColumns& Order, int Count) {
@@ -282,11 +292,11 @@ std::vector<bool> TIBRowvaneKV::OrderColumnsNullable(TIBRVOrderColumns& Order, i
 
 namespace {
 
-// The expression that the select list names Name ("PRICE * 2 AS TOTAL" or
-// "PRICE * 2 TOTAL" for TOTAL), rebuilt as text; empty when no item of the
-// list ends in that name.
-AnsiString SelectListExpression(const TSQLSelectParserSectionKV& Select, const AnsiString& Name,
-                                int Dialect) {
+// The items [Start, End) of the expression that the select list names Name
+// ("PRICE * 2 AS TOTAL" or "PRICE * 2 TOTAL" for TOTAL); false when no item
+// of the list ends in that name.
+bool SelectListExpressionItems(const TSQLSelectParserSectionKV& Select, const AnsiString& Name, int Dialect,
+                               int& Start, int& End) {
     auto type = [&Select](int Index) { return Select.GetItem(Index)->ItemType; };
     int count = Select.GetCount();
     int start = 0;
@@ -309,21 +319,84 @@ AnsiString SelectListExpression(const TSQLSelectParserSectionKV& Select, const A
                                   before->ItemType == sitParameter || before->ItemType == sitNull;
             int end = as ? last - 1 : last;
             if (endsExpression && end > start) {
-                TSQLSelectParserSectionKV expression;
-                for (int j = start; j < end; ++j) {
-                    const TSQLSelectParserItemKV* item = Select.GetItem(j);
-                    expression.GetItem(expression.AddItem(item->Text, item->ItemType))->QuoteKind =
-                        item->QuoteKind;
-                }
-                return expression.GetSQLText();
+                Start = start;
+                End = end;
+                return true;
             }
         }
         start = i + 1;
+    }
+    return false;
+}
+
+// The expression that the select list names Name, rebuilt as text; empty
+// when there is none.
+AnsiString SelectListExpression(const TSQLSelectParserSectionKV& Select, const AnsiString& Name,
+                                int Dialect) {
+    int start = 0, end = 0;
+    if (!SelectListExpressionItems(Select, Name, Dialect, start, end)) return AnsiString();
+    TSQLSelectParserSectionKV expression;
+    for (int j = start; j < end; ++j) {
+        const TSQLSelectParserItemKV* item = Select.GetItem(j);
+        expression.GetItem(expression.AddItem(item->Text, item->ItemType))->QuoteKind = item->QuoteKind;
+    }
+    return expression.GetSQLText();
+}
+
+// What in the items [Start, End) gives a value that the keyset condition
+// cannot compare again: a window function (not allowed in WHERE or HAVING),
+// an aggregate where the condition goes into WHERE, or a function that gives
+// a new value each time the cursor is opened. Empty when nothing does.
+AnsiString UnrepeatableValue(const TSQLSelectParserSectionKV& Select, int Start, int End, bool Grouped) {
+    auto word = [&Select, End](int Index) {
+        const TSQLSelectParserItemKV* item = Index < End ? Select.GetItem(Index) : nullptr;
+        return item && item->QuoteKind == 0 ? UpperCase(item->Text) : AnsiString();
+    };
+    auto call = [&Select, End](int Index) {
+        return Index + 1 < End && Select.GetItem(Index + 1)->ItemType == sitOpenParen;
+    };
+    for (int i = Start; i < End; ++i)
+        if (word(i) == "OVER") return "the value of a window function (OVER)";
+    for (int i = Start; i < End; ++i) {
+        AnsiString w = word(i);
+        bool aggregate = w == "COUNT" || w == "SUM" || w == "AVG" || w == "MIN" || w == "MAX" || w == "LIST";
+        if (aggregate && call(i) && !Grouped)
+            return "the value of the aggregate " + w + " in a select without GROUP BY";
+        if ((w == "RAND" || w == "GEN_ID" || w == "GEN_UUID") && call(i))
+            return "the value of " + w + "(), which is new each time it is read";
+        if (w == "NEXT" && word(i + 1) == "VALUE" && word(i + 2) == "FOR")
+            return "the value of NEXT VALUE FOR, which is new each time it is read";
+        if (w.compare(0, 8, "CURRENT_") == 0 || w == "LOCALTIME" || w == "LOCALTIMESTAMP")
+            return "the value of " + w + ", which is new each time the rows are read";
     }
     return AnsiString();
 }
 
 } // namespace
+
+void TIBRowvaneKV::CheckOrderValuesRepeatable(const TIBRVOrderColumns& Order) {
+    auto parser = NewParser(GetSQLDialect());
+    parser->SetSQLText(FSelectSQL->GetText());
+    TakeLockClause(*parser);
+    const TSQLSelectParserSectionKV& select = *parser->GetSectionByType(sitSelect);
+    bool grouped = parser->GetSectionByType(sitGroupBy)->GetCount() > 0;
+    for (int i = 0; i < Order.GetCount(); ++i) {
+        const TIBRVColumn* column = Order.GetItem(i);
+        // A table's column is stored; a name the select list gives may stand for anything.
+        if (!column->GetTableNameEx().empty() ||
+            GetTableColumnIndex(FModelBuffer.get(), "", column->GetColumnNameEx()) >= 0)
+            continue;
+        int start = 0, end = 0;
+        if (!SelectListExpressionItems(select, column->GetColumnNameEx(), GetSQLDialect(), start, end))
+            continue;
+        AnsiString cause = UnrepeatableValue(select, start, end, grouped);
+        if (!cause.empty())
+            Refuse(rveInvalidOrderByClause, {},
+                   "the order column " + column->GetFullColumnName() + " is " + cause +
+                       ", which the dataset cannot compare again to read on from a row; order by a"
+                       " stored column or a view's column");
+    }
+}
 
 AnsiString TIBRowvaneKV::ConditionColumn(const TSQLSelectParserSectionKV& Select, const TIBRVColumn& Column) {
     AnsiString name = Column.GetFullColumnName();
@@ -360,6 +433,7 @@ void TIBRowvaneKV::ModifySelectQueryWhereForLocate(AnsiString& Text, bool Ascend
 
     auto parser = NewParser(GetSQLDialect());
     parser->SetSQLText(Text);
+    bool locks = TakeLockClause(*parser);
     bool grouped = parser->GetSectionByType(sitGroupBy)->GetCount() > 0;
     TSQLSelectParserSectionKV* condition = parser->GetSectionByType(grouped ? sitHaving : sitWhere);
     const TSQLSelectParserSectionKV& select = *parser->GetSectionByType(sitSelect);
@@ -429,7 +503,7 @@ void TIBRowvaneKV::ModifySelectQueryWhereForLocate(AnsiString& Text, bool Ascend
         if (g < groups - 1) put("OR", sitOr);
     }
     put(")", sitCloseParen);
-    Text = parser->GetSQLText();
+    Text = WithLockClause(*parser, locks);
 }
 
 // ---------------------------------------------------------------------------
@@ -483,6 +557,7 @@ void TIBRowvaneKV::InternalPrepareRefreshQuery() {
     }
     auto source = NewParser(dialect);
     source->SetSQLText(FQrySelect->GetSQL()->GetText());
+    TakeLockClause(*source); // re-reading the row it stands on locks nothing new
     auto target = NewParser(dialect);
     // A grouped select's row is a group: without its GROUP BY and HAVING the
     // statement would not read the row, or not run at all.

@@ -567,6 +567,9 @@ void TFrmMain::OpenDatabase() {
     params.Clear();
     params.Add("USER_NAME=" + Settings->GetUsername());
     params.Add("PASSWORD=" + Settings->GetPassword());
+    // Texts travel as UTF-8 and every column counts characters; a database
+    // of the character set NONE keeps counting bytes.
+    params.Add("lc_ctype=UTF8");
     Db->SetConnected(true);
     try {
         DataSet->SetActive(true);
@@ -756,6 +759,8 @@ void CreateDemoDatabase(TIBDatabase& Db, TIBTransaction& Tr, TIBSQL& IBSQL, cons
     params.Add("USER " + DoubleQuoted(Settings.GetUsername()));
     params.Add("PASSWORD " + DoubleQuoted(Settings.GetPassword()));
     params.Add("PAGE_SIZE 4096");
+    // DESCRIPTION VARCHAR(30) then holds 30 characters of any script.
+    params.Add("DEFAULT CHARACTER SET UTF8");
     Db.CreateDatabase();
     Tr.StartTransaction();
 

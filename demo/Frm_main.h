@@ -103,7 +103,8 @@ private:
 extern TFrmMain* FrmMain;
 
 // Creates a new database on the server and path of Settings (page size
-// 4096, in Db's SQL dialect) with table ITEM, its unique indexes, generator
+// 4096, default character set UTF8, so its texts count characters, in Db's
+// SQL dialect) with table ITEM, its unique indexes, generator
 // GEN_ITEM_ID and the trigger that fills ID, each committed before the
 // next; Db is disconnected afterwards. User name and password go into the
 // statement as quoted strings with their quotes doubled, so no input can

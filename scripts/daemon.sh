@@ -5,6 +5,8 @@
 #   daemon_launch    prepares $dir and starts the daemon in the background,
 #                    writing its process id to $pidfile
 #   daemon_cleanup   (optional) ends what the daemon started on its own
+#   daemon_describe  (optional) prints what a user needs to reach it, after
+#                    "started" and "joined"
 # and may set start_seconds (5), how long the daemon may take to listen; it
 # then calls daemon_main "$@".
 
@@ -50,6 +52,7 @@ daemon_start() {
   if running; then
     echo $(($(cat "$users" 2>/dev/null || echo 0) + 1)) >"$users"
     echo "$name: joined the daemon on 127.0.0.1:$port"
+    if declare -F daemon_describe >/dev/null; then daemon_describe; fi
     return 0
   fi
   listening && die "port $port is taken by another program; choose another port"
@@ -62,6 +65,7 @@ daemon_start() {
   listening || { stop_daemon; die "the daemon does not listen on 127.0.0.1:$port"; }
   echo 1 >"$users"
   echo "$name: started on 127.0.0.1:$port (pid $(cat "$pidfile"))"
+  if declare -F daemon_describe >/dev/null; then daemon_describe; fi
 }
 
 daemon_stop() {

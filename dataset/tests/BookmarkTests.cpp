@@ -5,7 +5,11 @@
 // with the client filter, its errors and the set-key state.
 #include "EditingFixture.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <random>
 
 namespace {
 
@@ -179,7 +183,7 @@ TEST_F(BookmarkTest, GotoBookmarkCentresTheRowOrKeepsItsLine) {
     EXPECT_EQ(Grid->Window(), WindowAround(order, Id(), Grid->Active()));
 }
 
-TEST_F(BookmarkTest, AStringKeyValueIsCutToTheBuffersSize) {
+TEST_F(BookmarkTest, ABookmarkOfAnotherKeyLayoutIsRefused) {
     ExecSQL("CREATE TABLE S20 (K VARCHAR(20) NOT NULL PRIMARY KEY)");
     ExecSQL("CREATE TABLE S10 (K VARCHAR(10) NOT NULL PRIMARY KEY)");
     Commit();
@@ -195,15 +199,169 @@ TEST_F(BookmarkTest, AStringKeyValueIsCutToTheBuffersSize) {
     Use("SELECT K FROM S10");
     DS->SetKeyColumns("K");
     DS->Open();
+    // Cut to ten bytes the key would name another row: the bookmark is refused
+    // and the buffer keeps what it held.
     TScopedBuffer buffer(*DS);
-    DS->SetBufferValuesFromBookmark(buffer, bookmark);
-    PFieldHdr hdr = DS->Hdr(buffer, 0);
-    EXPECT_FALSE(hdr.GetIsNull());
-    EXPECT_EQ(hdr.GetActualLength(), 10);
-    EXPECT_EQ(std::string(buffer + hdr.GetOffset(), 10), "ABCDEFGHIJ");
-    // It so finds the row whose key begins alike.
-    DS->GotoBookmark(bookmark);
-    EXPECT_EQ(DS->FieldByName("K")->GetAsString(), "ABCDEFGHIJ");
+    ASSERT_TRUE(DS->FetchRow(buffer, 0));
+    std::string before(buffer, static_cast<size_t>(DS->GetRecordSize()));
+    EXPECT_FALSE(DS->BookmarkValid(bookmark));
+    EXPECT_RV_ERROR(DS->SetBufferValuesFromBookmark(buffer, bookmark), rveBmRecMismatch);
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(DS->GetRecordSize())), before);
+    EXPECT_RV_ERROR(DS->GotoBookmark(bookmark), rveBmRecMismatch);
+}
+
+namespace {
+
+// A table keyed by a text, a scaled number and an integer: keys of many
+// lengths, none the beginning of another, and a row number V beside them.
+class DamagedBookmarkTest : public BookmarkTest {
+protected:
+    void SetUp() override {
+        BookmarkTest::SetUp();
+        ExecSQL("CREATE TABLE BK (K VARCHAR(50) NOT NULL, N NUMERIC(9,2) NOT NULL, I INTEGER NOT NULL,"
+                " V INTEGER NOT NULL, PRIMARY KEY (K, N, I))");
+        Commit();
+        ExecSQL("EXECUTE BLOCK AS DECLARE R INTEGER = 1; BEGIN WHILE (R <= 30) DO BEGIN"
+                " INSERT INTO BK VALUES (RPAD('k', MOD(:R * 7, 48) + 1, CAST(:R AS VARCHAR(2))) || '/' || :R,"
+                " :R * 1.25, :R * 3, :R); R = R + 1; END END");
+        Commit();
+    }
+    // The key of row V as the engine writes it.
+    AnsiString EngineKey(int V) {
+        return OtherUser().Value(
+            "SELECT CAST(K AS VARCHAR(50)) || '|' || CAST(N AS VARCHAR(20)) || '|' || CAST(I AS VARCHAR(11))"
+            " FROM BK WHERE V = " +
+            IntToStr(V));
+    }
+    // The key a bookmark holds, in the same form; trailing blanks do not
+    // count, as the engine compares texts.
+    static AnsiString BookmarkKey(char* Bookmark) {
+        PFieldHdr k = TIBRVRecordBuffer::FieldHdr(Bookmark, 0), n = TIBRVRecordBuffer::FieldHdr(Bookmark, 1),
+                  i = TIBRVRecordBuffer::FieldHdr(Bookmark, 2);
+        std::string text(Bookmark + k.GetOffset(), static_cast<size_t>(k.GetActualLength()));
+        Int64 scaled;
+        std::memcpy(&scaled, Bookmark + n.GetOffset(), sizeof scaled);
+        std::int32_t whole;
+        std::memcpy(&whole, Bookmark + i.GetOffset(), sizeof whole);
+        char number[40];
+        std::snprintf(number, sizeof number, "%s%lld.%02lld", scaled < 0 ? "-" : "",
+                      static_cast<long long>(std::llabs(scaled / 100)),
+                      static_cast<long long>(std::llabs(scaled % 100)));
+        return TrimRight(text) + "|" + number + "|" + IntToStr(whole);
+    }
+    void OpenBK() {
+        Use("SELECT V, K, N, I FROM BK ORDER BY V");
+        DS->SetKeyColumns("K,N,I");
+        DS->Open();
+    }
+    int V() { return DS->FieldByName("V")->GetAsInteger(); }
+};
+
+} // namespace
+
+TEST_F(DamagedBookmarkTest, ALengthAndOffsetPastTheBlockAreRefusedBeforeAnyValueIsRead) {
+    // One VARCHAR(50) key: 86 bytes, the value at 36.
+    ExecSQL("CREATE TABLE K50 (K VARCHAR(50) NOT NULL PRIMARY KEY)");
+    Commit();
+    ExecSQL("INSERT INTO K50 VALUES ('one')");
+    ExecSQL("INSERT INTO K50 VALUES ('two')");
+    Commit();
+    Use("SELECT K FROM K50 ORDER BY K");
+    DS->SetKeyColumns("K");
+    DS->Open();
+    DS->Next();
+    ASSERT_EQ(DS->BookmarkSize(), 86);
+    auto block = std::make_unique<char[]>(86); // exactly the bookmark: reading past it is caught
+    {
+        TScopedBookmark bookmark(*DS);
+        std::memcpy(block.get(), bookmark.Data(), 86);
+    }
+    DS->First();
+    TIBRVRecordBuffer::SetRecordSize(block.get(), 200);
+    TIBRVRecordBuffer::FieldHdr(block.get(), 0).SetOffset(94);
+    EXPECT_FALSE(DS->BookmarkValid(block.get()));
+    EXPECT_RV_ERROR(DS->GotoBookmark(block.get()), rveBmRecMismatch);
+    EXPECT_EQ(DS->FieldByName("K")->GetAsString(), "one");
+    // The size alone claimed larger, with the value where it belongs: refused as well.
+    TIBRVRecordBuffer::FieldHdr(block.get(), 0).SetOffset(36);
+    EXPECT_RV_ERROR(DS->GotoBookmark(block.get()), rveBmRecMismatch);
+    TIBRVRecordBuffer::SetRecordSize(block.get(), 86);
+    DS->GotoBookmark(block.get());
+    EXPECT_EQ(DS->FieldByName("K")->GetAsString(), "two");
+}
+
+TEST_F(DamagedBookmarkTest, EveryMutationIsRefusedOrLandsOnTheRowOfTheKeyItHolds) {
+    OpenBK();
+    DS->MoveBy(6);
+    ASSERT_EQ(V(), 7);
+    const int size = DS->BookmarkSize();
+    const int start = TIBRVRecordBuffer::HeaderSize + 3 * PFieldHdr::Size;
+    std::vector<char> original(static_cast<size_t>(size));
+    {
+        TScopedBookmark bookmark(*DS);
+        std::memcpy(original.data(), bookmark.Data(), original.size());
+    }
+    ASSERT_EQ(BookmarkKey(original.data()), EngineKey(7));
+    // Values a damaged int32 of the headers is likely to take.
+    const std::int32_t telling[] = {0,
+                                    1,
+                                    -1,
+                                    4,
+                                    8,
+                                    50,
+                                    94,
+                                    start,
+                                    start + 1,
+                                    size - 1,
+                                    size,
+                                    size + 8,
+                                    std::numeric_limits<std::int32_t>::max(),
+                                    std::numeric_limits<std::int32_t>::min()};
+    std::mt19937 random(33);
+    int refused = 0, notFound = 0, landed = 0, elsewhere = 0;
+    for (int round = 0; round < 4000; ++round) {
+        auto block = std::make_unique<char[]>(static_cast<size_t>(size)); // nothing past it may be read
+        std::memcpy(block.get(), original.data(), original.size());
+        int edits = 1 + static_cast<int>(random() % 3);
+        for (int e = 0; e < edits; ++e) {
+            int at = static_cast<int>(random() % static_cast<unsigned>(size));
+            if (random() % 2 == 0 && at + 4 <= start) {
+                std::int32_t value = telling[random() % std::size(telling)];
+                std::memcpy(block.get() + at, &value, sizeof value);
+            } else {
+                block[static_cast<size_t>(at)] = static_cast<char>(random());
+            }
+        }
+        DS->First();
+        bool valid = DS->BookmarkValid(block.get());
+        try {
+            DS->GotoBookmark(block.get());
+        } catch (const EIBRVError& e) {
+            SCOPED_TRACE(round);
+            if (e.ErrorCode == rveBmRecMismatch) {
+                EXPECT_FALSE(valid);
+                ++refused;
+            } else {
+                EXPECT_EQ(e.ErrorCode, rveRecordNotFound) << e.Message();
+                EXPECT_TRUE(valid);
+                ++notFound;
+            }
+            ASSERT_EQ(V(), 1); // nothing moved
+            continue;
+        }
+        ASSERT_TRUE(valid) << round;
+        ASSERT_EQ(EngineKey(V()), BookmarkKey(block.get())) << round;
+        ++landed;
+        if (V() != 7) ++elsewhere;
+    }
+    // The mutations reach every outcome.
+    EXPECT_GT(refused, 1000);
+    EXPECT_GT(notFound, 100);
+    EXPECT_GT(landed, 100);
+    RecordProperty("refused", refused);
+    RecordProperty("not found", notFound);
+    RecordProperty("landed", landed);
+    RecordProperty("landed elsewhere", elsewhere);
 }
 
 // ---------------------------------------------------------------------------

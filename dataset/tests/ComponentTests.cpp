@@ -6,6 +6,8 @@
 
 #include "FormReader.h"
 #include "IBRowvaneKVReg.h"
+#include "Dbconstkv.h"
+#include "MessagesDe.h"
 
 #include <gmock/gmock.h>
 
@@ -150,8 +152,8 @@ TEST_F(RowvaneTest, OpenRefusesASelectTheCursorsCouldNotRunAsWrittenAndSaysWhatT
         const char* Keys = "ID";
         const char* Order = "ID";      // the order item; nullptr: the select's own ORDER BY
         int Code = -1;                 // -1: the select opens
-        const char* Cause = "";        // how the message starts (after the text of code 27)
-        const char* Instead = nullptr; // what the message says to write instead; none: that is all
+        const char* Cause = "";        // how the message starts: what is refused
+        const char* Instead = "";      // what the message says to write instead
     } cases[] = {
         // As written in the component's documentation and the demonstration program.
         {"SELECT * FROM ITEM"},
@@ -208,16 +210,62 @@ TEST_F(RowvaneTest, OpenRefusesASelectTheCursorsCouldNotRunAsWrittenAndSaysWhatT
         {"SELECT ID FROM ITEM WHERE ID > ?", "ID", "ID", rveParamNotFound,
          "Parameter \"?\" not found: ", "named parameter (such as :ID) instead of ?"},
         // Orders the cursors cannot follow.
-        {"SELECT ID FROM ITEM ORDER BY 1", "ID", nullptr, rveInvalidOrderByClause},
+        {"SELECT ID FROM ITEM ORDER BY 1", "ID", nullptr, rveInvalidOrderByClause,
+         "Format specified for Order By is invalid: ORDER BY 1 names a column by its number",
+         "order by the column's name"},
         {"SELECT ID, DESCRIPTION FROM ITEM ORDER BY UPPER(DESCRIPTION)", "ID", nullptr,
-         rveInvalidOrderByClause},
+         rveInvalidOrderByClause, "Format specified for Order By is invalid: UPPER(...) is an expression",
+         "name the expression in the select list"},
+        {"SELECT ID, DESCRIPTION FROM ITEM ORDER BY DESCRIPTION COLLATE UNICODE", "ID", nullptr,
+         rveInvalidOrderByClause,
+         "Format specified for Order By is invalid: COLLATE in the order is not supported",
+         "order by that name"},
+        // Order values the keyset condition cannot compute again when a cursor re-opens at a row.
+        {"SELECT ID, SUM(QUANTITY) OVER (PARTITION BY PRICE) AS S FROM ITEM", "ID", "S",
+         rveInvalidOrderByClause,
+         "Format specified for Order By is invalid: the order column S is the value of a window function",
+         "order by a stored column or a view's column"},
+        {"SELECT ID, ROW_NUMBER() OVER (PARTITION BY QUANTITY) AS R FROM ITEM", "ID", "R DESC",
+         rveInvalidOrderByClause,
+         "Format specified for Order By is invalid: the order column R is the value of a window function",
+         "order by a stored column or a view's column"},
+        {"SELECT ID, RAND() AS R FROM ITEM", "ID", "R", rveInvalidOrderByClause,
+         "Format specified for Order By is invalid: the order column R is the value of RAND()",
+         "order by a stored column or a view's column"},
+        {"SELECT ID, GEN_ID(GEN_ITEM_ID, 0) + ID AS G FROM ITEM", "ID", "G", rveInvalidOrderByClause,
+         "Format specified for Order By is invalid: the order column G is the value of GEN_ID()",
+         "order by a stored column"},
+        {"SELECT ID, NEXT VALUE FOR GEN_ITEM_ID AS G FROM ITEM", "ID", "G", rveInvalidOrderByClause,
+         "Format specified for Order By is invalid: the order column G is the value of NEXT VALUE FOR",
+         "order by a stored column"},
+        {"SELECT ID, CURRENT_TIMESTAMP AS T FROM ITEM", "ID", "T, ID", rveInvalidOrderByClause,
+         "Format specified for Order By is invalid: the order column T is the value of CURRENT_TIMESTAMP",
+         "order by a stored column"},
+        // Stable expressions and a grouped select's aggregates are compared as the engine computes them.
+        {"SELECT ID, PRICE * 2 AS P2, UPPER(DESCRIPTION) AS U FROM ITEM", "ID", "U, P2"},
+        {"SELECT QUANTITY, COUNT(*) AS N FROM ITEM GROUP BY QUANTITY", "QUANTITY", "N DESC"},
+        // The lock clause stays the statement's last.
+        {"SELECT * FROM ITEM WITH LOCK", "ID", "DESCRIPTION"},
+        {"SELECT * FROM ITEM WHERE ID > 1 WITH LOCK", "ID", "DESCRIPTION"},
+        {"SELECT * FROM ITEM PLAN (ITEM NATURAL) WITH LOCK", "ID", nullptr},
         {"SELECT ID, PRICE FROM ITEM ORDER BY PRICE NULLS LAST", "ID", nullptr, rveInvalidOrderByClause,
-         "NULLS LAST is not supported", "leave it out"},
+         "Format specified for Order By is invalid: NULLS LAST is not supported", "leave it out"},
         {"SELECT ID, DESCRIPTION FROM ITEM", "ID", "PRICE", rveFieldNotFound,
          "Field \"PRICE\" not found: ", "add PRICE to the select list"},
         {"SELECT ID, QUANTITY AS DESCRIPTION, DESCRIPTION AS D FROM ITEM", "ID", "DESCRIPTION",
-         rveInvalidOrderByClause, "DESCRIPTION is the name the select list gives one column and the own name",
+         rveInvalidOrderByClause,
+         "Format specified for Order By is invalid: DESCRIPTION is the name the select list gives one column "
+         "and the own name",
          "order by a name that stands for one column only"},
+        // A table joined to itself: only the select list's qualifiers tell its columns apart.
+        {"SELECT A.*, B.ID AS BID, B.DESCRIPTION AS BD FROM ITEM A JOIN ITEM B ON B.QUANTITY = A.QUANTITY",
+         "A.ID, B.ID", "A.ID", rveFieldNotFound,
+         "KeyColumns A.ID cannot be told apart: the select list holds ID of ITEM twice",
+         "write them with their qualifiers"},
+        {"SELECT A.*, B.ID AS BID, B.DESCRIPTION AS BD FROM ITEM A JOIN ITEM B ON B.QUANTITY = A.QUANTITY",
+         "ID", "B.DESCRIPTION", rveFieldNotFound, "The order column B.DESCRIPTION cannot be told apart",
+         "with their qualifiers"},
+        {"SELECT A.ID, B.ID AS BID FROM ITEM A JOIN ITEM B ON B.QUANTITY = A.QUANTITY", "A.ID, B.ID", "B.ID"},
         // Key columns are compared in the WHERE of statements on the table.
         {"SELECT ID AS K, DESCRIPTION FROM ITEM", "K", "DESCRIPTION", rveFieldNotFound,
          "Field \"K\" not found"},
@@ -245,20 +293,48 @@ TEST_F(RowvaneTest, OpenRefusesASelectTheCursorsCouldNotRunAsWrittenAndSaysWhatT
             ADD_FAILURE() << "opened";
         } catch (const EIBRVError& e) {
             EXPECT_EQ(e.ErrorCode, c.Code) << e.Message();
-            AnsiString code =
-                c.Code == rveInvalidOrderByClause ? "Format specified for Order By is invalid" : "";
-            AnsiString head = code.empty() || !*c.Cause ? code + c.Cause : code + ": " + c.Cause;
-            if (c.Instead) {
-                EXPECT_THAT(e.Message(), testing::StartsWith(head));
-                EXPECT_THAT(e.Message(), testing::HasSubstr(c.Instead));
-            } else {
-                EXPECT_EQ(e.Message(), head); // refused as before, by the code's own message
-            }
+            EXPECT_THAT(e.Message(), testing::StartsWith(c.Cause));
+            EXPECT_THAT(e.Message(), testing::HasSubstr(c.Instead));
         } catch (const EIBError& e) {
             ADD_FAILURE() << "the engine's error: " << e.Message();
         }
         EXPECT_FALSE(DS->GetActive());
         EXPECT_FALSE(DS->CursorIsOpen());
+    }
+}
+
+// Under German messages a refusal is one language where the table has no
+// words for its cause, and keeps the table's German text whole where it has.
+TEST_F(RowvaneTest, ARefusalUnderGermanMessagesNamesItsCauseFirstAndKeepsTheGermanTextWhole) {
+    BindGermanMessages();
+    struct Unbind {
+        ~Unbind() {
+            UnbindLanguageTable(IbconstkvModule);
+            UnbindLanguageTable(DbconstkvModule);
+        }
+    } unbind;
+    const struct {
+        const char* Select;
+        const char* Head;
+    } cases[] = {
+        {"SELECT ID FROM ITEM UNION ALL SELECT ID FROM TYPES", "SelectSQL is a UNION"},
+        {"WITH X AS (SELECT ID FROM ITEM) SELECT ID FROM X", "SelectSQL begins with WITH"},
+        {"SELECT FIRST 5 ID FROM ITEM", "SelectSQL limits its rows with FIRST"},
+        {"SELECT * FROM ITEM;", "SelectSQL holds a \";\""},
+        {"SELECT ID FROM ITEM ORDER BY 1", "Order By Angabe hat ein ungültiges Format: ORDER BY 1 names"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Select);
+        Use("");
+        DS->SetKeyColumns("ID");
+        try {
+            DS->GetSelectSQL()->SetText(c.Select);
+            DS->Open();
+            ADD_FAILURE() << "opened";
+        } catch (const EIBRVError& e) {
+            EXPECT_THAT(e.Message(), testing::StartsWith(c.Head));
+            EXPECT_THAT(e.Message(), testing::Not(testing::HasSubstr("Format specified")));
+        }
     }
 }
 

@@ -156,3 +156,248 @@ TEST_F(SelectShapesTest, EachStatementScrollsBothWaysRefreshesAndPostsAsTheEngin
         if (Tr->GetInTransaction()) Tr->Rollback(); // the edit goes
     }
 }
+
+namespace {
+
+// A statement whose rows the dataset walks in every way a user moves,
+// compared row by row (every column's text) with the engine's own reading
+// of the same statement in the order named.
+struct TWalkShape {
+    const char* Select;
+    const char* Keys;
+    const char* Order;       // the order item; nullptr: none
+    const char* EngineOrder; // the engine's ORDER BY of the same rows
+    int SearchColumn = 0;    // the select column of the first order column
+    int Compared = 0;        // the first columns compared; 0: all
+};
+
+class WalkShapesTest : public RowvaneTest {
+protected:
+    void SetUp() override {
+        RowvaneTest::SetUp();
+        // Orders 1-9 of customers 1-3, CODE unique; 0 to 4 lines each, LINE
+        // numbers repeating from order to order, order 3 and 7 without lines.
+        ExecSQL("CREATE TABLE ORDERS (ID INTEGER NOT NULL PRIMARY KEY, CUST INTEGER NOT NULL,"
+                " CODE INTEGER NOT NULL UNIQUE)");
+        ExecSQL("CREATE TABLE LINES (ORDER_ID INTEGER NOT NULL, LINE INTEGER NOT NULL, QTY INTEGER,"
+                " PRIMARY KEY (ORDER_ID, LINE))");
+        Commit();
+        ExecSQL("EXECUTE BLOCK AS DECLARE I INTEGER = 1; DECLARE J INTEGER; BEGIN WHILE (I <= 9) DO BEGIN"
+                " INSERT INTO ORDERS VALUES (:I, MOD(:I, 3) + 1, MOD(:I * 7, 10)); J = 1;"
+                " WHILE (J <= MOD(:I * 5, 7) AND :I NOT IN (3, 7)) DO BEGIN"
+                " INSERT INTO LINES VALUES (:I, :J, MOD(:I + :J, 4)); J = J + 1; END I = I + 1; END END");
+        Commit();
+    }
+
+    // Every column of the current row as text, NULL as NULL.
+    AnsiString Row(int Compared = 0) {
+        AnsiString text;
+        for (int i = 0; i < (Compared ? Compared : DS->GetFieldCount()); ++i) {
+            TField* field = DS->GetFields()->GetField(i);
+            text += (i ? "/" : "") + (field->GetIsNull() ? AnsiString("NULL") : field->GetAsString());
+        }
+        return text;
+    }
+
+    std::vector<std::vector<AnsiString>> EngineRows(const AnsiString& Select) {
+        TIBSQL* q = NewSQL(Select);
+        if (!Tr->GetInTransaction()) Tr->StartTransaction();
+        std::vector<std::vector<AnsiString>> rows;
+        for (q->ExecQuery(); !q->GetEOF(); q->Next()) {
+            rows.emplace_back();
+            for (int i = 0; i < q->Current()->GetCount(); ++i)
+                rows.back().push_back(q->GetFields(i)->GetIsNull() ? AnsiString("NULL")
+                                                                   : q->GetFields(i)->GetAsString());
+        }
+        q->Close();
+        return rows;
+    }
+
+    void Walk(const TWalkShape& Shape);
+};
+
+void WalkShapesTest::Walk(const TWalkShape& Shape) {
+    Use(Shape.Select);
+    DS->SetKeyColumns(Shape.Keys);
+    if (Shape.Order) {
+        DS->GetOrderItems()->SetText(AnsiString("1;") + Shape.Order);
+        DS->SetOrderItemId(1);
+    }
+    DS->Open();
+    // The engine's ORDER BY stands before a lock clause.
+    AnsiString select = Shape.Select, lock = " WITH LOCK";
+    bool locks =
+        select.size() > lock.size() && select.compare(select.size() - lock.size(), lock.size(), lock) == 0;
+    if (locks) select.resize(select.size() - lock.size());
+    std::vector<std::vector<AnsiString>> rows =
+        EngineRows(select + " ORDER BY " + Shape.EngineOrder + (locks ? lock : AnsiString()));
+    std::vector<AnsiString> expected;
+    for (const auto& row : rows) {
+        AnsiString text;
+        for (size_t i = 0; i < (Shape.Compared ? static_cast<size_t>(Shape.Compared) : row.size()); ++i)
+            text += (i ? "/" : "") + row[i];
+        expected.push_back(text);
+    }
+    const int n = static_cast<int>(expected.size());
+    ASSERT_GE(n, 8);
+    auto at = [&](int Index, const char* How) {
+        ASSERT_FALSE(DS->GetEof() && DS->GetBof()) << How;
+        ASSERT_EQ(Row(Shape.Compared), expected[static_cast<size_t>(Index)]) << How << " to row " << Index;
+    };
+
+    DS->First();
+    for (int i = 0; i < n; ++i, DS->Next())
+        ASSERT_NO_FATAL_FAILURE(at(i, "forward"));
+    EXPECT_TRUE(DS->GetEof());
+    DS->Last();
+    for (int i = n - 1; i >= 0; --i, DS->Prior())
+        ASSERT_NO_FATAL_FAILURE(at(i, "backward"));
+    EXPECT_TRUE(DS->GetBof());
+
+    // Zig-zag: +3/-2 from the first row to the end, -3/+2 from the last to the start.
+    DS->First();
+    for (int i = 0; i + 3 < n;) {
+        DS->MoveBy(3);
+        ASSERT_NO_FATAL_FAILURE(at(i += 3, "+3"));
+        DS->MoveBy(-2);
+        ASSERT_NO_FATAL_FAILURE(at(i -= 2, "-2"));
+    }
+    DS->Last();
+    for (int i = n - 1; i - 3 >= 0;) {
+        DS->MoveBy(-3);
+        ASSERT_NO_FATAL_FAILURE(at(i -= 3, "-3"));
+        DS->MoveBy(2);
+        ASSERT_NO_FATAL_FAILURE(at(i += 2, "+2"));
+    }
+
+    // After a bookmark and after a nearest search by the first order column:
+    // the neighbours both ways.
+    for (int k : {1, n / 3, n / 2, n - 2}) {
+        SCOPED_TRACE(testing::Message() << "search at row " << k);
+        DS->First();
+        DS->MoveBy(k);
+        TBookmark bookmark = DS->GetBookmark();
+        DS->First();
+        DS->GotoBookmark(bookmark);
+        DS->FreeBookmark(bookmark);
+        ASSERT_NO_FATAL_FAILURE(at(k, "bookmark"));
+        DS->Prior();
+        ASSERT_NO_FATAL_FAILURE(at(k - 1, "prior after the bookmark"));
+        DS->MoveBy(2);
+        ASSERT_NO_FATAL_FAILURE(at(k + 1, "+2 after the bookmark"));
+
+        const AnsiString value = rows[static_cast<size_t>(k)][static_cast<size_t>(Shape.SearchColumn)];
+        // A string field's text ends at a NUL byte: such a value cannot be typed into it.
+        if (value == "NULL" || value.find('\0') != AnsiString::npos) continue;
+        int found = 0;
+        while (rows[static_cast<size_t>(found)][static_cast<size_t>(Shape.SearchColumn)] != value)
+            ++found;
+        DS->SetKey(true);
+        DS->GetFields()->GetField(Shape.SearchColumn)->SetAsString(value);
+        ASSERT_TRUE(DS->GotoKey(false, false, 1, true));
+        ASSERT_NO_FATAL_FAILURE(at(found, "search"));
+        for (int step : {1, 1, -3, 2}) {
+            if (found + step < 0 || found + step >= n) continue;
+            DS->MoveBy(step);
+            ASSERT_NO_FATAL_FAILURE(at(found += step, "after the search"));
+        }
+    }
+}
+
+} // namespace
+
+TEST_F(WalkShapesTest, JoinsAndLockedSelectsWalkEveryWayAsTheEngineOrdersThem) {
+    const TWalkShape cases[] = {
+        // A unique key of the main table orders the main table's rows, not
+        // the rows of a join, which repeat them: the key columns follow.
+        {"SELECT O.ID, L.LINE, L.QTY FROM ORDERS O JOIN LINES L ON L.ORDER_ID = O.ID", "O.ID, L.LINE", "O.ID",
+         "O.ID, L.LINE"},
+        {"SELECT O.ID, L.LINE, L.QTY FROM ORDERS O JOIN LINES L ON L.ORDER_ID = O.ID", "O.ID, L.LINE",
+         "O.ID DESC", "O.ID DESC, L.LINE"},
+        {"SELECT O.CODE, O.ID, L.LINE FROM ORDERS O JOIN LINES L ON L.ORDER_ID = O.ID", "O.ID, L.LINE",
+         "O.CODE", "O.CODE, O.ID, L.LINE"},
+        {"SELECT O.ID, L.LINE FROM ORDERS O, LINES L WHERE L.ORDER_ID = O.ID", "O.ID, L.LINE", "O.ID",
+         "O.ID, L.LINE"},
+        {"SELECT L.QTY, L.ORDER_ID, L.LINE FROM LINES L JOIN ORDERS O ON O.ID = L.ORDER_ID",
+         "L.ORDER_ID, L.LINE", "L.QTY", "L.QTY, L.ORDER_ID, L.LINE"},
+        // Orders without lines come once, with NULL lines.
+        {"SELECT O.ID, L.LINE, L.QTY FROM ORDERS O LEFT JOIN LINES L ON L.ORDER_ID = O.ID", "O.ID, L.LINE",
+         "O.ID", "O.ID, L.LINE"},
+        {"SELECT O.CUST, O.ID, L.LINE FROM ORDERS O LEFT JOIN LINES L ON L.ORDER_ID = O.ID", "O.ID, L.LINE",
+         "O.CUST DESC", "O.CUST DESC, O.ID, L.LINE"},
+        // A table joined to itself: each order beside every order of its customer.
+        {"SELECT A.ID, B.CODE FROM ORDERS A JOIN ORDERS B ON B.CUST = A.CUST", "A.ID, B.CODE", "A.ID",
+         "A.ID, B.CODE"},
+        {"SELECT A.ID, B.ID AS BID, B.CODE FROM ORDERS A JOIN ORDERS B ON B.CUST = A.CUST", "A.ID, B.ID",
+         "B.CODE DESC", "B.CODE DESC, A.ID, B.ID", 2},
+        // One table: its unique key alone orders it.
+        {"SELECT CODE, ID FROM ORDERS", "ID", "CODE", "CODE"},
+        // The lock clause closes the statement, after the dataset's ORDER BY.
+        {"SELECT O.ID, O.CODE FROM ORDERS O WITH LOCK", "O.ID", "O.CODE DESC", "O.CODE DESC", 1},
+        {"SELECT O.CUST, O.ID FROM ORDERS O WHERE O.ID > 1 WITH LOCK", "O.ID", "O.CUST", "O.CUST, O.ID"},
+        {"SELECT * FROM LINES WITH LOCK", "ORDER_ID, LINE", nullptr, "ORDER_ID, LINE"},
+    };
+    for (const TWalkShape& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Select << " by " << (c.Order ? c.Order : "the key"));
+        try {
+            Walk(c);
+        } catch (const Exception& e) {
+            ADD_FAILURE() << e.Message();
+        }
+        DS.reset();
+        if (Tr->GetInTransaction()) Tr->Rollback();
+    }
+}
+
+// In OCTETS the engine pads with NUL bytes: a trailing blank is a byte of
+// the value, and 'ab' and 'ab ' are two keys.
+TEST_F(WalkShapesTest, OctetsKeysWalkSearchAndEditByTheirBytes) {
+    ExecSQL("CREATE TABLE OV (K VARCHAR(8) CHARACTER SET OCTETS NOT NULL PRIMARY KEY, N INTEGER)");
+    // Stored UUIDs: keys that differ only in a trailing blank or NUL byte, and in their last byte.
+    ExecSQL("CREATE TABLE OC (K CHAR(16) CHARACTER SET OCTETS NOT NULL PRIMARY KEY, N INTEGER)");
+    Commit();
+    ExecSQL("INSERT INTO OV VALUES ('ab', 1)");
+    ExecSQL("INSERT INTO OV VALUES ('ab ', 2)");
+    ExecSQL("INSERT INTO OV VALUES ('ab  ', 3)");
+    const char* uuids[] = {"61620000000000000000000000000000", "61622000000000000000000000000000",
+                           "61622020000000000000000000000000", "6162000000000000000000000000FF01",
+                           "6162000000000000000000000000FF00", "00000000000000000000000000000000",
+                           "20202020202020202020202020202020", "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFF20",
+                           "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFF00", "0A1B2C3D4E5F60718293A4B5C6D7E8F9"};
+    int n = 0;
+    for (const char* uuid : uuids)
+        ExecSQL(AnsiString("INSERT INTO OC VALUES (x'") + uuid + "', " + IntToStr(++n) + ")");
+    Commit();
+
+    Use("SELECT N, K FROM OV");
+    DS->SetKeyColumns("K");
+    DS->Open();
+    std::vector<int> engine = EngineColumn("SELECT N FROM OV ORDER BY K");
+    std::vector<int> walked;
+    DS->First();
+    for (int step : {1, -1, 1, 1, -2, 2}) {
+        walked.push_back(DS->FieldByName("N")->GetAsInteger());
+        DS->MoveBy(step);
+    }
+    walked.push_back(DS->FieldByName("N")->GetAsInteger());
+    auto e = [&engine](size_t I) { return engine[I]; };
+    EXPECT_EQ(walked, (std::vector<int>{e(0), e(1), e(0), e(1), e(2), e(0), e(2)}));
+    DS.reset();
+
+    TWalkShape shape{"SELECT N, K FROM OC", "K", nullptr, "K", 1, 1};
+    Walk(shape);
+    // An edit of the row whose key ends in a NUL byte changes that row only.
+    DS->First();
+    while (!DS->GetEof() && DS->FieldByName("N")->GetAsInteger() != 1)
+        DS->Next();
+    ASSERT_FALSE(DS->GetEof());
+    DS->Edit();
+    DS->FieldByName("N")->SetAsInteger(100);
+    DS->Post();
+    EXPECT_EQ(EngineColumn("SELECT N FROM OC ORDER BY N"),
+              (std::vector<int>{2, 3, 4, 5, 6, 7, 8, 9, 10, 100}));
+    TIBSQL* q = NewSQL("SELECT CAST(K AS VARCHAR(40)) FROM OC WHERE N = 100");
+    q->ExecQuery();
+    EXPECT_EQ(q->GetFields(0)->GetAsString(), AnsiString("ab") + AnsiString(14, '\0'));
+    q->Close();
+}

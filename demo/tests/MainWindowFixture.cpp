@@ -105,12 +105,13 @@ void MainWindowTest::OpenSample() {
     Open();
 }
 
-std::unique_ptr<TIBDatabase> MainWindowTest::Attach() const {
+std::unique_ptr<TIBDatabase> MainWindowTest::Attach(const AnsiString& CharSet) const {
     auto db = std::make_unique<TIBDatabase>(nullptr);
     db->SetDatabaseName(Path);
     db->SetLoginPrompt(false);
     db->GetParams()->Add("USER_NAME=SYSDBA");
     db->GetParams()->Add("PASSWORD=masterkey");
+    if (!CharSet.empty()) db->GetParams()->Add("lc_ctype=" + CharSet);
     db->Open();
     return db;
 }

@@ -45,8 +45,9 @@ protected:
     // The sample database with its rows, opened in the window.
     void OpenSample();
 
-    // A connection of its own to the database, standing in for another user.
-    std::unique_ptr<TIBDatabase> Attach() const;
+    // A connection of its own to the database, standing in for another user;
+    // in the character set NONE unless one is named.
+    std::unique_ptr<TIBDatabase> Attach(const AnsiString& CharSet = AnsiString()) const;
     // A query's rows in a transaction of its own, columns joined by "|".
     static std::vector<AnsiString> Rows(TIBDatabase& Db, const AnsiString& SQL);
     static void Exec(TIBDatabase& Db, const AnsiString& SQL);

@@ -424,7 +424,8 @@ TEST_F(MainWindowTest, OpenConnectsWithTheSettingsAndCloseDisconnects) {
     ExpectState(w, true);
     EXPECT_TRUE(w.Db->GetConnected());
     EXPECT_EQ(w.Db->GetDatabaseName(), Path);
-    EXPECT_EQ(w.Db->GetParams()->GetText(), "USER_NAME=SYSDBA\r\nPASSWORD=any password will do\r\n");
+    EXPECT_EQ(w.Db->GetParams()->GetText(),
+              "USER_NAME=SYSDBA\r\nPASSWORD=any password will do\r\nlc_ctype=UTF8\r\n");
     EXPECT_TRUE(w.Tr->GetInTransaction());
 
     // Alt+S goes to the search box.

@@ -90,7 +90,8 @@ TEST_F(SampleDatabaseTest, MakesTheSchemaAndLeavesTheDatabaseClosed) {
     EXPECT_FALSE(Db->GetConnected());
     EXPECT_FALSE(Tr->GetInTransaction());
     EXPECT_EQ(Db->GetDatabaseName(), Path);
-    EXPECT_EQ(Db->GetParams()->GetText(), "USER \"SYSDBA\"\r\nPASSWORD \"masterkey\"\r\nPAGE_SIZE 4096\r\n");
+    EXPECT_EQ(Db->GetParams()->GetText(), "USER \"SYSDBA\"\r\nPASSWORD \"masterkey\"\r\nPAGE_SIZE 4096\r\n"
+                                          "DEFAULT CHARACTER SET UTF8\r\n");
     // The trigger's text stays in the statement.
     EXPECT_EQ(
         IBSQL->GetSQL()->GetText(),
@@ -101,13 +102,17 @@ TEST_F(SampleDatabaseTest, MakesTheSchemaAndLeavesTheDatabaseClosed) {
     auto db = Attach();
     EXPECT_EQ(db->GetDBSQLDialect(), 3);
     EXPECT_EQ(Rows(*db, "SELECT MON$PAGE_SIZE FROM MON$DATABASE"), (std::vector<AnsiString>{"4096"}));
+    EXPECT_EQ(Rows(*db, "SELECT RDB$CHARACTER_SET_NAME FROM RDB$DATABASE"),
+              (std::vector<AnsiString>{"UTF8"}));
+    // DESCRIPTION counts characters: 30 of them, up to 4 bytes each.
     EXPECT_EQ(Rows(*db,
                    "SELECT RF.RDB$FIELD_NAME, F.RDB$FIELD_TYPE, F.RDB$FIELD_PRECISION, "
-                   "-F.RDB$FIELD_SCALE, F.RDB$CHARACTER_LENGTH, COALESCE(RF.RDB$NULL_FLAG, 0) "
+                   "-F.RDB$FIELD_SCALE, F.RDB$CHARACTER_LENGTH, COALESCE(RF.RDB$NULL_FLAG, 0), "
+                   "F.RDB$CHARACTER_SET_ID, F.RDB$FIELD_LENGTH "
                    "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
                    "WHERE RF.RDB$RELATION_NAME = 'ITEM' ORDER BY RF.RDB$FIELD_POSITION"),
-              (std::vector<AnsiString>{"ID|8|0|0|null|1", "DESCRIPTION|37|null|0|30|1",
-                                       "QUANTITY|8|5|2|null|0", "PRICE|8|8|2|null|0"}));
+              (std::vector<AnsiString>{"ID|8|0|0|null|1|null|4", "DESCRIPTION|37|null|0|30|1|4|120",
+                                       "QUANTITY|8|5|2|null|0|null|4", "PRICE|8|8|2|null|0|null|4"}));
     EXPECT_EQ(Rows(*db, "SELECT RDB$CONSTRAINT_NAME, RDB$CONSTRAINT_TYPE, RDB$INDEX_NAME FROM "
                         "RDB$RELATION_CONSTRAINTS WHERE RDB$RELATION_NAME = 'ITEM' AND "
                         "RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'"),

@@ -27,11 +27,15 @@ struct TRow {
     const char* Price;
 };
 
+// The fourth row fills DESCRIPTION with 30 characters.
 const TRow Rows[] = {
-    {"Apple", "1.50", "2.25"},  {"Apricot", "10", "0.40"}, {"Banana", "6", "0.25"},
-    {"Cherry", "2.50", "3.00"}, {"Date", "7", "1.10"},     {"Elderberry", "12", "1.20"},
-    {"Fig", "3", "0.90"},       {"Grape", "20", "2.00"},   {"Kiwi", "8", "0.35"},
-    {"Lemon", "4", "0.60"},     {"Mango", "2", "1.75"},    {"Nectarine", "5", "0.80"},
+    {"Apple", "1.50", "2.25"},    {"Apricot", "10", "0.40"},
+    {"Banana", "6", "0.25"},      {"Türschloss mit Schlüsselsätzen", "1", "24.90"},
+    {"Cherry", "2.50", "3.00"},   {"Date", "7", "1.10"},
+    {"Elderberry", "12", "1.20"}, {"Fig", "3", "0.90"},
+    {"Grape", "20", "2.00"},      {"Kiwi", "8", "0.35"},
+    {"Lemon", "4", "0.60"},       {"Mango", "2", "1.75"},
+    {"Nectarine", "5", "0.80"},
 };
 
 void Exec(TIBDatabase& Db, const AnsiString& SQL) {
@@ -90,6 +94,7 @@ int Run(const char* Output, const char* SettingsOutput) {
         db.SetLoginPrompt(false);
         db.GetParams()->Add("USER_NAME=SYSDBA");
         db.GetParams()->Add("PASSWORD=masterkey");
+        db.GetParams()->Add("lc_ctype=UTF8");
         db.Open();
         for (const TRow& r : Rows)
             Exec(db, AnsiString("INSERT INTO ITEM (DESCRIPTION, QUANTITY, PRICE) VALUES ('") + r.Description +

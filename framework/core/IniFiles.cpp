@@ -15,22 +15,37 @@
 
 // The file as read, and the lines that a write changes or adds. Items are
 // views into Data or into Added; only a value that is read is copied out,
-// so reading costs one pass over the file, however long its lines.
+// so reading costs one pass over the file, however long its lines. Each
+// line keeps the break that ended it in the file (Ends, beside Items), so a
+// write gives back every line it does not change byte for byte; a new line
+// ends as the file's first line does.
 struct TIniFile::TLines {
     TLines() = default;
     TLines(const TLines&) = delete;
     TLines& operator=(const TLines&) = delete;
 
+    std::string_view Eol() const { return CrLf ? "\r\n" : "\n"; }
     void Set(size_t At, AnsiString Line) { Items[At] = Added.emplace_back(std::move(Line)); }
     void Insert(size_t At, AnsiString Line) {
+        // The line before, the file's last without a break of its own, now needs one.
+        // A CR it ends with stays its own: the break then brings a CR of its own.
+        if (At > 0 && Ends[At - 1].empty()) Ends[At - 1] = Items[At - 1].ends_with('\r') ? "\r\n" : Eol();
         Items.insert(Items.begin() + static_cast<std::ptrdiff_t>(At), Added.emplace_back(std::move(Line)));
+        Ends.insert(Ends.begin() + static_cast<std::ptrdiff_t>(At), Eol());
     }
-    void Append(AnsiString Line) { Items.push_back(Added.emplace_back(std::move(Line))); }
+    void Append(AnsiString Line) { Insert(Items.size(), std::move(Line)); }
+    void Erase(size_t From, size_t To) {
+        Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(From),
+                    Items.begin() + static_cast<std::ptrdiff_t>(To));
+        Ends.erase(Ends.begin() + static_cast<std::ptrdiff_t>(From),
+                   Ends.begin() + static_cast<std::ptrdiff_t>(To));
+    }
 
     AnsiString Data;
     AnsiString Target;            // the file a write replaces (read for a write only)
     std::deque<AnsiString> Added; // a deque keeps its strings in place
     std::vector<std::string_view> Items;
+    std::vector<std::string_view> Ends; // "\n", "\r\n", or none after the last line
     bool CrLf = false;
 };
 
@@ -134,6 +149,7 @@ struct TSpan {
 };
 
 TSpan FindSection(const std::vector<std::string_view>& Lines, std::string_view Section) {
+    Section = TrimBlanks(Section); // as a write names it
     TSpan span;
     std::string_view name;
     for (int i = 0; i < static_cast<int>(Lines.size()); ++i) {
@@ -154,6 +170,7 @@ TSpan FindSection(const std::vector<std::string_view>& Lines, std::string_view S
 int FindKey(const std::vector<std::string_view>& Lines, const TSpan& Span, std::string_view Ident,
             std::string_view* Value) {
     if (Span.Header < 0) return -1;
+    Ident = TrimBlanks(Ident);
     std::string_view key;
     for (int i = Span.Header + 1; i < Span.End; ++i)
         if (KeyOf(Lines[static_cast<size_t>(i)], key) && SameName(key, Ident)) {
@@ -259,13 +276,17 @@ void TIniFile::Load(TLines& Lines, bool ForWrite) const {
     std::string_view rest(data);
     while (!rest.empty()) {
         size_t end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-            if (Lines.Items.empty()) Lines.CrLf = true;
+        std::string_view line = rest.substr(0, end), ending;
+        if (end != std::string_view::npos) {
+            // One CR before the LF belongs to the break; any other stays in the line.
+            bool cr = end > 0 && rest[end - 1] == '\r';
+            if (cr) line.remove_suffix(1);
+            ending = rest.substr(end - (cr ? 1 : 0), cr ? 2 : 1);
+            if (Lines.Items.empty()) Lines.CrLf = cr;
         }
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         Lines.Items.push_back(line);
+        Lines.Ends.push_back(ending);
     }
 }
 
@@ -281,15 +302,15 @@ void TIniFile::TooLarge(bool ForWrite) const {
 
 void TIniFile::Save(const TLines& Lines) const {
     AnsiString data;
-    std::string_view eol = Lines.CrLf ? "\r\n" : "\n";
+    assert(Lines.Items.size() == Lines.Ends.size());
     size_t size = 0;
-    for (std::string_view line : Lines.Items)
-        size += line.size() + eol.size();
+    for (size_t i = 0; i < Lines.Items.size(); ++i)
+        size += Lines.Items[i].size() + Lines.Ends[i].size();
     if (size > MaxIniFileSize) WriteError("the file would be " + LargerThanTheLimit());
     data.reserve(size);
-    for (std::string_view line : Lines.Items) {
-        data += line;
-        data += eol;
+    for (size_t i = 0; i < Lines.Items.size(); ++i) {
+        data += Lines.Items[i];
+        data += Lines.Ends[i];
     }
 
     // A new file beside the old one, renamed over it once complete; through
@@ -382,9 +403,8 @@ void TIniFile::WriteString(const AnsiString& Section, const AnsiString& Ident, c
     } else if (span.Header >= 0) {
         lines.Insert(static_cast<size_t>(span.End), std::move(line));
     } else {
-        while (!lines.Items.empty() && TrimBlanks(lines.Items.back()).empty())
-            lines.Items.pop_back();
-        if (!lines.Items.empty()) lines.Append(AnsiString());
+        // A blank line before the new section, unless the file ends with one.
+        if (!lines.Items.empty() && !TrimBlanks(lines.Items.back()).empty()) lines.Append(AnsiString());
         lines.Append("[" + section + "]");
         lines.Append(std::move(line));
     }
@@ -484,7 +504,7 @@ void TIniFile::DeleteKey(const AnsiString& Section, const AnsiString& Ident) {
     Load(lines, true);
     int at = FindKey(lines.Items, FindSection(lines.Items, Section), Ident, nullptr);
     if (at < 0) return;
-    lines.Items.erase(lines.Items.begin() + at);
+    lines.Erase(static_cast<size_t>(at), static_cast<size_t>(at) + 1);
     Save(lines);
 }
 
@@ -499,6 +519,6 @@ void TIniFile::EraseSection(const AnsiString& Section) {
     while (end < static_cast<int>(lines.Items.size()) &&
            !SectionOf(lines.Items[static_cast<size_t>(end)], name))
         ++end;
-    lines.Items.erase(lines.Items.begin() + span.Header, lines.Items.begin() + end);
+    lines.Erase(static_cast<size_t>(span.Header), static_cast<size_t>(end));
     Save(lines);
 }

@@ -3,7 +3,8 @@
 // A TIniFile names a file and goes to the disk on every call: reads parse
 // the file as it is now (a missing file or key gives the default), writes
 // change the one line concerned and replace the file as a whole, so a
-// failed write leaves the old file untouched. Sections and keys compare
+// failed write leaves the old file untouched; every other line keeps its
+// bytes, its own line break included. Sections and keys compare
 // case-insensitively; blanks around keys and values are not part of them;
 // lines the reader does not understand are kept as they stand. A line is
 // read up to its first NUL byte, as the format's C readers see it.

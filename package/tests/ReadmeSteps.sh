@@ -2,7 +2,9 @@
 # Runs the steps of the package README's "Build, install, first application"
 # exactly as they stand there, in a fresh copy of the source tree with a
 # home folder of its own, then starts the first application they built and
-# reads back from the database what it posted.
+# reads back from the database what it posted; last builds the README's
+# own snippets and names against the package the steps installed
+# (ReadmeSnippets.sh).
 #   ReadmeSteps.sh <source folder> <work folder>
 # KV_JOBS, when set, bounds the build's parallel jobs.
 set -euo pipefail
@@ -55,5 +57,8 @@ if [[ $price != "9.99" ]]; then
   echo "ReadmeSteps: the database holds PRICE '$price' for ID 8, not 9.99" >&2
   exit 1
 fi
+# The README's CMakeLists.txt, program and class table, against the prefix
+# the steps installed into.
+bash "$(dirname "$0")/ReadmeSnippets.sh" "$source_dir/package/README.md" "$HOME/kvib5" "$work/snippets"
 rm -rf "$work"
 echo "ReadmeSteps: the README's steps built, installed and ran the first application"

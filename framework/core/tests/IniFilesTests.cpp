@@ -394,4 +394,51 @@ TEST_F(IniFileTest, ALineIsReadUpToItsFirstNulByte) {
     EXPECT_EQ(FileText(), text + "D=d\n");
 }
 
+// Each line keeps its own line break, whatever the others use: a write
+// changes its own line and no byte of any other.
+TEST_F(IniFileTest, AWriteKeepsTheBytesOfEveryOtherLine) {
+    struct Case {
+        const char* Name;
+        AnsiString Before;
+        const char *Section, *Key;
+        AnsiString After;
+    } cases[] = {
+        {"stray CR before CR LF", "[A]\nk=2\r\r\n", "B", "x", "[A]\nk=2\r\r\n\n[B]\nx=1\n"},
+        {"CR LF after LF lines", "[A]\nk=2\r\nm=3\n", "A", "x", "[A]\nk=2\r\nm=3\nx=1\n"},
+        {"LF after CR LF lines", "[A]\r\nk=2\nm=3\r\n", "A", "k", "[A]\r\nk=1\nm=3\r\n"},
+        {"no break after the last line", "[A]\nk=2\n[B]\ny=3", "B", "x", "[A]\nk=2\n[B]\ny=3\nx=1\n"},
+        {"a changed last line keeps having none", "[A]\r\nk=2", "A", "k", "[A]\r\nk=1"},
+        {"trailing blank lines stay", "[A]\nk=2\n\n\n", "B", "x", "[A]\nk=2\n\n\n[B]\nx=1\n"},
+        {"a lone CR inside a line", "[A]\nk=a\rb\n", "A", "x", "[A]\nk=a\rb\nx=1\n"},
+        {"a CR at the end of the file", "[A]\nk=2\r", "B", "x", "[A]\nk=2\r\r\n\n[B]\nx=1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PutFile(c.Before);
+        TIniFile ini(Path);
+        AnsiString k = ini.ReadString("A", "k", "none");
+        ini.WriteString(c.Section, c.Key, "1");
+        EXPECT_EQ(FileText(), c.After);
+        if (AnsiString(c.Key) != "k") {
+            EXPECT_EQ(ini.ReadString("A", "k", "none"), k);
+        }
+    }
+    // The file: the stray CR is part of the value before and after.
+    PutFile("[A]\nk=2\r\r\n");
+    TIniFile ini(Path);
+    EXPECT_EQ(ini.ReadString("A", "k", ""), "2\r");
+    ini.WriteString("B", "x", "1");
+    EXPECT_EQ(ini.ReadString("A", "k", ""), "2\r");
+    // Blanks around the names are no part of them, reading as writing.
+    ini.WriteString(" B ", " y ", "2");
+    EXPECT_EQ(ini.ReadString(" B", "y ", ""), "2");
+    EXPECT_TRUE(ini.ValueExists("B ", " y"));
+    // Removing keeps the other lines' bytes too.
+    PutFile("[A]\r\nk=2\nm=3\r\n[B]\ny=1");
+    ini.DeleteKey("A", "k");
+    EXPECT_EQ(FileText(), "[A]\r\nm=3\r\n[B]\ny=1");
+    ini.EraseSection("A");
+    EXPECT_EQ(FileText(), "[B]\ny=1");
+}
+
 } // namespace
