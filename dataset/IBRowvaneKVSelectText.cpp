@@ -34,14 +34,22 @@ struct TToken {
 };
 
 // The tokens as the parser reads them. The rebuild writes the clause
-// keywords in capitals and with one blank between their words.
+// keywords in capitals and with one blank between their words, and a
+// q-literal (q'{a;b}') as the same string in plain quotes.
 std::vector<TToken> TokensOf(const AnsiString& Text) {
     std::vector<TToken> tokens;
     const AnsiString buffer(Text); // NUL-terminated for the scan
     const char* cursor = buffer.c_str();
     AnsiString token;
-    for (TSQLItemType type; (type = SQLSelectParserKV::GetNextToken(cursor, token)) != sitEnd;)
-        tokens.push_back({type, type >= sitSelect && type <= sitForUpdate ? UpperCase(token) : token});
+    AnsiString value;
+    bool closed = false;
+    for (TSQLItemType type; (type = SQLSelectParserKV::GetNextToken(cursor, token)) != sitEnd;) {
+        if (type >= sitSelect && type <= sitForUpdate)
+            token = UpperCase(token);
+        else if (SQLSelectParserKV::QLiteralValue(token, value, closed) && closed)
+            token = AnsiQuotedStr(value, '\'');
+        tokens.push_back({type, token});
+    }
     return tokens;
 }
 

@@ -1,11 +1,15 @@
+// The SELECT parser: the tokenizer, and the parser's clauses and items with
+// the rebuild of the statement text.
 #include "SQLSelectParserKV.h"
 #include "SQLSelectParserKVInternal.h"
 
 #include "Dbconstkv.h"
 
+#include <algorithm>
 #include <cassert>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace SQLSelectParserKV {
 
@@ -45,6 +49,34 @@ bool EndsWord(char C) {
         return true;
     default:
         return false;
+    }
+}
+
+// A character of an unquoted name; bytes above ASCII count as such.
+bool IsNameChar(char C) {
+    return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || IsDigit(C) || C == '_' || C == '$' ||
+           static_cast<unsigned char>(C) >= 0x80;
+}
+
+// q'<d>...<d>' (or Q): the engine's literal in which quotes need no doubling.
+// Any character after the quote is the delimiter; an opening bracket is
+// closed by its partner.
+bool OpensQLiteral(const char* P) {
+    return (P[0] == 'q' || P[0] == 'Q') && P[1] == '\'' && P[2] != '\0';
+}
+
+char QLiteralCloser(char Open) {
+    switch (Open) {
+    case '(':
+        return ')';
+    case '{':
+        return '}';
+    case '[':
+        return ']';
+    case '<':
+        return '>';
+    default:
+        return Open;
     }
 }
 
@@ -145,6 +177,18 @@ bool ScanToken(const char*& Cursor, AnsiString& Token) {
     if (*p == '\0') return false;
 
     const char* start = p;
+    if (OpensQLiteral(p)) {
+        // Up to the first closing delimiter with a quote after it; the NUL
+        // ends an unterminated literal.
+        const char closer = QLiteralCloser(p[2]);
+        p += 3;
+        while (*p != '\0' && !(*p == closer && p[1] == '\''))
+            ++p;
+        if (*p != '\0') p += 2;
+        Token.assign(start, p);
+        Cursor = p;
+        return true;
+    }
     const char first = *p++;
     switch (first) {
     case '\'':
@@ -181,15 +225,26 @@ bool ScanToken(const char*& Cursor, AnsiString& Token) {
         if (*p == '<' || *p == '>' || *p == '=') ++p;
         break;
     default: {
-        // A number keeps its decimal point and what follows it.
+        // A number keeps its decimal point and what follows it; a q-literal
+        // right after an operator (X||q'{a}') is a token of its own.
         const bool number = IsDigit(first);
-        while (!EndsWord(*p) && (number || *p != '.'))
+        while (!EndsWord(*p) && (number || *p != '.') && !(OpensQLiteral(p) && !IsNameChar(p[-1])))
             ++p;
         break;
     }
     }
     Token.assign(start, p);
     Cursor = p;
+    return true;
+}
+
+bool QLiteralValue(const AnsiString& Token, AnsiString& Value, bool& Closed) {
+    if (Token.size() < 3 || !OpensQLiteral(Token.c_str())) return false;
+    const size_t size = Token.size();
+    // The scan stops at the first closing pair after the delimiter, so one
+    // at the end closes the literal.
+    Closed = size >= 5 && Token[size - 1] == '\'' && Token[size - 2] == QLiteralCloser(Token[2]);
+    Value = Token.substr(3, Closed ? size - 5 : AnsiString::npos);
     return true;
 }
 
@@ -328,20 +383,51 @@ TSQLItemType TSQLSelectParserSectionKV::InternalSetSQLText(const char*& Cursor) 
     AnsiString token;
     TSQLItemType type;
     bool first = true;
+    // The open parentheses of the clause. A clause keyword between
+    // parentheses that hold no select belongs to a function or a window
+    // (EXTRACT(YEAR FROM D), OVER (ORDER BY A)) and is an item; a nested
+    // select's keywords end the clause as they always did. Only on the
+    // parenthesis' own line: the rebuild starts each clause on a new line,
+    // so a clause left with an open parenthesis never takes in the next one.
+    struct TParen {
+        bool Select = false;
+        bool LineBreak = false;
+    };
+    std::vector<TParen> parens;
     for (;;) {
+        const char* before = Cursor;
         type = GetNextToken(Cursor, token);
+        if (std::any_of(before, Cursor, [](char C) { return C == '\r' || C == '\n'; }))
+            for (TParen& paren : parens)
+                paren.LineBreak = true;
         if (first) {
             first = false;
             if (type == SectionType) continue; // the clause's own keyword
         }
         if (type == sitEnd) break;
-        if (IsClauseType(type) && !(type <= sitWhere && KeepsNestedSelect(SectionType))) break;
+        const bool argument =
+            type != sitSelect && !parens.empty() && !parens.back().Select && !parens.back().LineBreak;
+        if (IsClauseType(type) && !argument && !(type <= sitWhere && KeepsNestedSelect(SectionType))) break;
         assert(!token.empty());
+        if (type == sitOpenParen) {
+            parens.emplace_back();
+        } else if (type == sitCloseParen && !parens.empty()) {
+            const bool select = parens.back().Select;
+            parens.pop_back();
+            if (select && !parens.empty()) parens.back().Select = true;
+        } else if (type == sitSelect && !parens.empty()) {
+            parens.back().Select = true;
+        }
 
         auto item = std::make_unique<TSQLSelectParserItemKV>();
         item->Section = this;
         item->ItemType = type;
-        if (token[0] == '\'') {
+        AnsiString value;
+        bool closed = false;
+        if (SQLSelectParserKV::QLiteralValue(token, value, closed)) {
+            item->Text = value; // written back in plain quotes, the same string
+            item->QuoteKind = 1;
+        } else if (token[0] == '\'') {
             item->Text = AnsiExtractQuotedStr(token, '\'');
             item->QuoteKind = 1;
         } else if (token[0] == '"') {

@@ -401,3 +401,121 @@ TEST_F(WalkShapesTest, OctetsKeysWalkSearchAndEditByTheirBytes) {
     EXPECT_EQ(q->GetFields(0)->GetAsString(), AnsiString("ab") + AnsiString(14, '\0'));
     q->Close();
 }
+
+// FROM inside a function's parentheses (EXTRACT, SUBSTRING, TRIM) and the
+// engine's q-literals, in the select list, in WHERE and behind the names
+// the order items use: each walks, searches and posts as the engine reads
+// the same statement.
+TEST_F(WalkShapesTest, FunctionsWithFromAndQLiteralsWalkSearchAndPostAsTheEngineReadsThem) {
+    ExecSQL("CREATE TABLE EV (ID INTEGER NOT NULL PRIMARY KEY, D DATE, B VARCHAR(12))");
+    Commit();
+    // D over five years, B as "b" or "bb", a letter, ";x": years, letters and trimmed texts repeat.
+    ExecSQL("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 40) DO BEGIN"
+            " INSERT INTO EV VALUES (:I, DATEADD(:I * 47 DAY TO DATE '2000-01-01'),"
+            " LEFT('bb', IIF(MOD(:I, 4) = 0, 2, 1)) || ASCII_CHAR(65 + MOD(:I * 7, 11)) || ';x');"
+            " I = I + 1; END END");
+    Commit();
+    const TWalkShape cases[] = {
+        {"SELECT ID, EXTRACT(YEAR FROM D) AS Y, B FROM EV", "ID", "Y DESC", "2 DESC, 1", 1},
+        {"SELECT SUBSTRING(B FROM 2 FOR 1) AS S, TRIM(LEADING 'b' FROM B) AS T, ID, B FROM EV", "ID",
+         "S, T DESC", "1, 2 DESC, 3"},
+        {"SELECT q'{a;b}' || B AS QB, ID, B FROM EV WHERE B <> q'[bC;x]' AND D > Q'(2000-06-01)'", "ID",
+         "QB DESC", "1 DESC, 2"},
+        {"SELECT B, ID FROM EV WHERE EXTRACT(MONTH FROM D) > 2 AND B <> q'{it's FROM x}'", "ID", "B", "1, 2"},
+        {"SELECT ID, B, EXTRACT(YEAR FROM D) Y FROM EV WHERE SUBSTRING(B FROM 2 FOR 1) <> q'<b>'", "ID",
+         nullptr, "1"},
+    };
+    for (const TWalkShape& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Select << " by " << (c.Order ? c.Order : "the key"));
+        try {
+            Walk(c);
+            // A post re-reads the row through the select list as rebuilt.
+            DS->Edit();
+            DS->FieldByName("B")->SetAsString("bK;y");
+            DS->Post();
+            AnsiString select = c.Select;
+            select += select.find(" WHERE ") == AnsiString::npos ? " WHERE " : " AND ";
+            std::vector<std::vector<AnsiString>> row =
+                EngineRows(select + "ID = " + DS->FieldByName("ID")->GetAsString());
+            AnsiString text;
+            for (const AnsiString& value : row.at(0))
+                text += (text.empty() ? "" : "/") + value;
+            EXPECT_EQ(Row(), text);
+        } catch (const Exception& e) {
+            ADD_FAILURE() << e.Message();
+        }
+        DS.reset();
+        if (Tr->GetInTransaction()) Tr->Rollback(); // the edit goes
+    }
+
+    // The same set as WhereClause, read forward and backward.
+    try {
+        Use("SELECT ID, B FROM EV");
+        DS->SetKeyColumns("ID");
+        DS->SetWhereClause("B <> q'{bA;x}' AND EXTRACT(YEAR FROM D) = 2001");
+        DS->Open();
+        std::vector<int> rows;
+        for (DS->First(); !DS->GetEof(); DS->Next())
+            rows.push_back(DS->FieldByName("ID")->GetAsInteger());
+        std::vector<int> back;
+        for (DS->Last(); !DS->GetBof(); DS->Prior())
+            back.insert(back.begin(), DS->FieldByName("ID")->GetAsInteger());
+        std::vector<int> engine =
+            EngineColumn("SELECT ID FROM EV WHERE B <> 'bA;x' AND EXTRACT(YEAR FROM D) = 2001 ORDER BY ID");
+        EXPECT_GT(engine.size(), 3u);
+        EXPECT_EQ(rows, engine);
+        EXPECT_EQ(back, engine);
+    } catch (const Exception& e) {
+        ADD_FAILURE() << e.Message();
+    }
+    DS.reset();
+
+    // Searches by the named expressions: the first row at or after (or equal
+    // to) the key in the engine's order, then moves from there.
+    struct TSearch {
+        const char* Select;
+        const char* Order;
+        const char* Field;
+        const char* Value;
+        bool Exact;
+        const char* Engine; // the rows in the order, the first column the ID
+        const char* First;  // the engine's first row at or after the key
+    } searches[] = {
+        {"SELECT ID, EXTRACT(YEAR FROM D) AS Y FROM EV", "Y", "Y", "2002", false,
+         "SELECT ID FROM EV ORDER BY EXTRACT(YEAR FROM D), ID",
+         "SELECT FIRST 1 ID FROM EV WHERE EXTRACT(YEAR FROM D) >= 2002 ORDER BY EXTRACT(YEAR FROM D), ID"},
+        {"SELECT ID, SUBSTRING(B FROM 2 FOR 1) AS S FROM EV", "S DESC", "S", "E", true,
+         "SELECT ID FROM EV ORDER BY SUBSTRING(B FROM 2 FOR 1) DESC, ID",
+         "SELECT FIRST 1 ID FROM EV WHERE SUBSTRING(B FROM 2 FOR 1) = 'E' ORDER BY ID"},
+        {"SELECT ID, q'{a;b}' || TRIM(LEADING 'b' FROM B) AS QT FROM EV", "QT", "QT", "a;bF", false,
+         "SELECT ID FROM EV ORDER BY q'{a;b}' || TRIM(LEADING 'b' FROM B), ID",
+         "SELECT FIRST 1 ID FROM EV WHERE q'{a;b}' || TRIM(LEADING 'b' FROM B) >= 'a;bF'"
+         " ORDER BY q'{a;b}' || TRIM(LEADING 'b' FROM B), ID"},
+    };
+    for (const TSearch& c : searches) {
+        SCOPED_TRACE(testing::Message() << c.Select << " by " << c.Order << ", key " << c.Value);
+        try {
+            Use(c.Select);
+            DS->SetKeyColumns("ID");
+            DS->GetOrderItems()->SetText(AnsiString("1;") + c.Order);
+            DS->SetOrderItemId(1);
+            DS->Open();
+            std::vector<int> order = EngineColumn(c.Engine);
+            std::vector<int> first = EngineColumn(c.First);
+            ASSERT_EQ(first.size(), 1u);
+            DS->SetKey(true);
+            DS->FieldByName(c.Field)->SetAsString(c.Value);
+            ASSERT_TRUE(DS->GotoKey(c.Exact, false, -1, true));
+            size_t at = static_cast<size_t>(std::find(order.begin(), order.end(), first[0]) - order.begin());
+            ASSERT_EQ(DS->FieldByName("ID")->GetAsInteger(), first[0]);
+            for (int step : {3, -7, 1, 5}) {
+                DS->MoveBy(step);
+                at = static_cast<size_t>(static_cast<long>(at) + step);
+                ASSERT_EQ(DS->FieldByName("ID")->GetAsInteger(), order.at(at)) << "moved by " << step;
+            }
+        } catch (const Exception& e) {
+            ADD_FAILURE() << e.Message();
+        }
+        DS.reset();
+    }
+}

@@ -182,6 +182,205 @@ TEST(SelectParser, RebuiltTextSplitsIntoTheSameItems) {
                 << "dialect " << dialect << ", statement: " << statement;
 }
 
+// A clause keyword between parentheses that hold no select belongs to a
+// function or a window and stays an item of its clause; only one at depth 0
+// (or in a nested select's parentheses, as ever) ends the clause.
+TEST(SelectParser, ClauseKeywordsInsideFunctionParenthesesAreItems) {
+    struct Case {
+        const char* Statement;
+        TSQLItemType Section;
+        std::vector<TItem> Expected;
+        const char* Rebuilt;
+    } cases[] = {
+        {"SELECT EXTRACT(YEAR FROM D) AS Y FROM T",
+         sitSelect,
+         {{"EXTRACT", 35}, {"(", 37}, {"YEAR", 35}, {"FROM", 2}, {"D", 35}, {")", 38}, {"AS", 35}, {"Y", 35}},
+         "SELECT EXTRACT (YEAR FROM D) AS Y\r\nFROM T"},
+        {"select substring(b from 2 for 1), trim(leading 'b' from b) from t",
+         sitSelect,
+         {{"substring", 35},
+          {"(", 37},
+          {"b", 35},
+          {"from", 2},
+          {"2", 49},
+          {"for", 35},
+          {"1", 49},
+          {")", 38},
+          {",", 44},
+          {"trim", 35},
+          {"(", 37},
+          {"leading", 35},
+          {"b", 50, 1},
+          {"from", 2},
+          {"b", 35},
+          {")", 38}},
+         "SELECT substring (b from 2 for 1), trim (leading 'b' from b)\r\nFROM t"},
+        {"SELECT COALESCE(EXTRACT(YEAR FROM D), 0) FROM T WHERE A = 1",
+         sitFrom,
+         {{"T", 34}},
+         "SELECT COALESCE (EXTRACT (YEAR FROM D), 0)\r\nFROM T\r\nWHERE A = 1"},
+        {"SELECT SUM(A) OVER (PARTITION BY B ORDER BY C) FROM T ORDER BY A",
+         sitOrderBy,
+         {{"A", 35}},
+         "SELECT SUM (A) OVER (PARTITION BY B ORDER BY C)\r\nFROM T\r\nORDER BY A"},
+        {"SELECT A FROM T JOIN U ON EXTRACT(YEAR FROM T.D) = U.Y WHERE B = 1",
+         sitFrom,
+         {{"T", 34},
+          {"JOIN", 20},
+          {"U", 34},
+          {"ON", 47},
+          {"EXTRACT", 34},
+          {"(", 37},
+          {"YEAR", 34},
+          {"FROM", 2},
+          {"T", 34},
+          {".", 43},
+          {"D", 34},
+          {")", 38},
+          {"=", 25},
+          {"U", 34},
+          {".", 43},
+          {"Y", 34}},
+         "SELECT A\r\nFROM T JOIN U ON EXTRACT (YEAR FROM T.D) = U.Y\r\nWHERE B = 1"},
+        {"SELECT A FROM T GROUP BY EXTRACT(YEAR FROM D) ORDER BY SUBSTRING(B FROM 1 FOR 2)",
+         sitOrderBy,
+         {{"SUBSTRING", 35}, {"(", 37}, {"B", 35}, {"FROM", 2}, {"1", 49}, {"FOR", 35}, {"2", 49}, {")", 38}},
+         "SELECT A\r\nFROM T\r\nGROUP BY EXTRACT (YEAR FROM D)\r\nORDER BY SUBSTRING (B FROM 1 FOR 2)"},
+        // Inside a nested select of a condition: the function's FROM is an
+        // item, the select's GROUP BY still ends the condition.
+        {"SELECT A FROM T WHERE A IN (SELECT B FROM C WHERE EXTRACT(YEAR FROM D) = 1 GROUP BY B)",
+         sitWhere,
+         {{"A", 35},
+          {"IN", 35},
+          {"(", 37},
+          {"SELECT", 1},
+          {"B", 35},
+          {"FROM", 2},
+          {"C", 35},
+          {"WHERE", 3},
+          {"EXTRACT", 35},
+          {"(", 37},
+          {"YEAR", 35},
+          {"FROM", 2},
+          {"D", 35},
+          {")", 38},
+          {"=", 25},
+          {"1", 49}},
+         "SELECT A\r\nFROM T\r\nWHERE A IN (SELECT B FROM C WHERE EXTRACT (YEAR FROM D) = 1\r\nGROUP BY B)"},
+        // A select in parentheses, also one further in, ends them as before.
+        {"SELECT A FROM T WHERE X IN ((SELECT A FROM B) UNION (SELECT C FROM D))",
+         sitWhere,
+         {{"X", 35},
+          {"IN", 35},
+          {"(", 37},
+          {"(", 37},
+          {"SELECT", 1},
+          {"A", 35},
+          {"FROM", 2},
+          {"B", 35},
+          {")", 38}},
+         "SELECT A\r\nFROM T\r\nWHERE X IN ((SELECT A FROM B)\r\nUNION (SELECT C FROM D))"},
+        {"SELECT COALESCE((SELECT MAX(A) FROM U), 0) FROM T",
+         sitSelect,
+         {{"MAX", 31}, {"(", 37}, {"A", 35}, {")", 38}},
+         "SELECT MAX (A)\r\nFROM T"},
+        // Only on the parenthesis' own line.
+        {"SELECT SUBSTRING(B\r\n  FROM 2) FROM T",
+         sitSelect,
+         {{"SUBSTRING", 35}, {"(", 37}, {"B", 35}},
+         "SELECT SUBSTRING (B\r\nFROM T"},
+        {"SELECT SUBSTRING('a\nb' FROM 2) FROM T",
+         sitSelect,
+         {{"SUBSTRING", 35}, {"(", 37}, {"a\nb", 50, 1}},
+         "SELECT SUBSTRING ('a\nb'\r\nFROM T"},
+    };
+    for (const auto& c : cases) {
+        TSQLSelectParserKV parser;
+        parser.SetSQLText(c.Statement);
+        EXPECT_EQ(Items(*parser.GetSectionByType(c.Section)), c.Expected) << "statement: " << c.Statement;
+        EXPECT_EQ(parser.GetSQLText(), c.Rebuilt) << "statement: " << c.Statement;
+        EXPECT_EQ(ParserRoundTrip::Check(c.Statement, 1), "") << "statement: " << c.Statement;
+    }
+
+    // A clause read on its own follows the same rule.
+    TSQLSelectParserKV parser;
+    TSQLSelectParserSectionKV* order = parser.GetSectionByType(sitOrderBy);
+    order->SetSQLText("EXTRACT(MONTH FROM D) DESC, A FROM T");
+    EXPECT_EQ(order->GetSQLText(), "EXTRACT (MONTH FROM D) DESC, A");
+}
+
+// A q-literal is one string: its value is the item's text, and the rebuild
+// writes it in plain quotes, which the engine reads as the same string.
+TEST(SelectParser, QLiteralsAreStrings) {
+    struct Case {
+        const char* Statement;
+        TSQLItemType Section;
+        std::vector<TItem> Expected;
+        const char* Rebuilt;
+    } cases[] = {
+        {"SELECT q'{a;b}' AS S FROM T",
+         sitSelect,
+         {{"a;b", 50, 1}, {"AS", 35}, {"S", 35}},
+         "SELECT 'a;b' AS S\r\nFROM T"},
+        {"SELECT A FROM T WHERE N = Q'(it's)' OR N = q'[x FROM y]' OR N = q'<>' ORDER BY A",
+         sitWhere,
+         {{"N", 35},
+          {"=", 25},
+          {"it's", 50, 1},
+          {"OR", 22},
+          {"N", 35},
+          {"=", 25},
+          {"x FROM y", 50, 1},
+          {"OR", 22},
+          {"N", 35},
+          {"=", 25},
+          {"", 50, 1}},
+         "SELECT A\r\nFROM T\r\nWHERE N = 'it''s' OR N = 'x FROM y' OR N = ''\r\nORDER BY A"},
+        {"SELECT X||q'!a!!'||Y, q' b ' FROM T",
+         sitSelect,
+         {{"X||", 35}, {"a!", 50, 1}, {"||Y", 35}, {",", 44}, {"b", 50, 1}},
+         "SELECT X|| 'a!' ||Y, 'b'\r\nFROM T"},
+        {"SELECT A FROM T WHERE N = q'{abc",
+         sitWhere,
+         {{"N", 35}, {"=", 25}, {"abc", 50, 1}},
+         "SELECT A\r\nFROM T\r\nWHERE N = 'abc'"},
+        // At dialect 3 too; a q before a blank is a name.
+        {"SELECT q \"q\" FROM T", sitSelect, {{"q", 35}, {"q", 50, 2}}, "SELECT q \"q\"\r\nFROM T"},
+    };
+    for (const auto& c : cases)
+        for (int dialect : {1, 3}) {
+            TSQLSelectParserKV parser;
+            parser.SQLDialect = dialect;
+            parser.SetSQLText(c.Statement);
+            if (dialect == 1) {
+                EXPECT_EQ(Items(*parser.GetSectionByType(c.Section)), c.Expected)
+                    << "statement: " << c.Statement;
+            }
+            EXPECT_EQ(parser.GetSQLText(), c.Rebuilt) << "statement: " << c.Statement;
+            EXPECT_EQ(ParserRoundTrip::Check(c.Statement, dialect), "") << "statement: " << c.Statement;
+        }
+}
+
+// Clauses out of order around unbalanced parentheses: the rebuild still
+// splits into the same items, as no clause is taken into a parenthesis left
+// open by the clause before it.
+TEST(SelectParser, RebuildOfUnbalancedParenthesesSplitsTheSame) {
+    const char* statements[] = {
+        "SELECT a WHERE x) FROM f(",
+        "SELECT a ORDER BY z) FROM f(x WHERE y",
+        "FROM (SELECT b FROM c) x SELECT f(",
+        "SELECT a FROM t JOIN (SELECT b) WHERE y = 1",
+        "SELECT a FROM t ORDER BY (SELECT 1 FROM u) FOR UPDATE OF a",
+        "SELECT EXTRACT(Y ORDER BY z FROM t",
+        "SELECT SUM(b) OVER (ORDER\nBY c) FROM t",
+        "SELECT f(a FROM g(b FROM c) FROM d) FROM t WHERE (x ORDER BY y",
+    };
+    for (const char* statement : statements)
+        for (int dialect : {1, 3})
+            EXPECT_EQ(ParserRoundTrip::Check(statement, dialect), "")
+                << "dialect " << dialect << ", statement: " << statement;
+}
+
 // Item types after the clause is read: keywords keep the tokenizer's type,
 // words and stars get theirs from the clause and their neighbours.
 TEST(SelectParser, ReclassifiesItemsByClauseAndNeighbours) {

@@ -133,6 +133,45 @@ TEST(Tokenizer, QuoteAfterWordStartsQuotedToken) {
     });
 }
 
+// The engine's q'<d>...<d>' literal is one token whatever it holds; a
+// bracket as delimiter closes with its partner, any other with itself.
+TEST(Tokenizer, QLiteralsAreOneToken) {
+    RunCases({
+        {"q'{a;b}'", {{"q'{a;b}'", 51}}},
+        {"Q'(it's)' q'[x]' q'<y>'", {{"Q'(it's)'", 51}, {"q'[x]'", 51}, {"q'<y>'", 51}}},
+        {"q'{a}b}' q'!a!!' q' a '", {{"q'{a}b}'", 51}, {"q'!a!!'", 51}, {"q' a '", 51}}},
+        {"q'{ FROM x'' -- }',y", {{"q'{ FROM x'' -- }'", 51}, {",", 44}, {"y", 51}}},
+        {"X||q'{a}'||Y", {{"X||", 51}, {"q'{a}'", 51}, {"||Y", 51}}},
+        {"(q'(x)')", {{"(", 37}, {"q'(x)'", 51}, {")", 38}}},
+        // Unterminated: to the end of the text.
+        {"q'{abc", {{"q'{abc", 51}}},
+        {"q'{a}", {{"q'{a}", 51}}},
+        // Not a q-literal: a blank before the quote, a longer word, nothing after the quote.
+        {"q '{a}'", {{"q", 51}, {"'{a}'", 51}}},
+        {"abq'x'", {{"abq", 51}, {"'x'", 51}}},
+        {"q'", {{"q", 51}, {"'", 51}}},
+    });
+
+    struct Case {
+        const char* Token;
+        bool IsLiteral;
+        const char* Value;
+        bool Closed;
+    } cases[] = {
+        {"q'{a;b}'", true, "a;b", true}, {"Q'(it's)'", true, "it's", true}, {"q'!a!!'", true, "a!", true},
+        {"q'{}'", true, "", true},       {"q' a '", true, "a", true},       {"q'{abc", true, "abc", false},
+        {"q'}'", true, "'", false},      {"'a'", false, "", false},         {"q", false, "", false},
+    };
+    for (const auto& c : cases) {
+        AnsiString value;
+        bool closed = false;
+        EXPECT_EQ(SQLSelectParserKV::QLiteralValue(c.Token, value, closed), c.IsLiteral) << c.Token;
+        if (!c.IsLiteral) continue;
+        EXPECT_EQ(value, c.Value) << c.Token;
+        EXPECT_EQ(closed, c.Closed) << c.Token;
+    }
+}
+
 TEST(Tokenizer, OperatorsAndPunctuation) {
     RunCases({
         {"a<>b", {{"a", 51}, {"<>", 25}, {"b", 51}}},
