@@ -221,6 +221,20 @@ private:
 
 TSessions Sessions;
 
+// The engine monitors of the timed runs, one per database, kept for the run.
+std::map<AnsiString, std::unique_ptr<TEngineMonitor>> Monitors;
+
+TEngineMonitor& MonitorOf(const TBenchTarget& Target) {
+    std::unique_ptr<TEngineMonitor>& m = Monitors[Target.DatabaseName];
+    if (!m) m = std::make_unique<TEngineMonitor>(Target);
+    return *m;
+}
+
+void CloseSessions() {
+    Monitors.clear();
+    Sessions.Clear();
+}
+
 // After a failure the side may be half-way: close what can be closed.
 void Recover(TBenchSide& Side) {
     try {
@@ -239,15 +253,22 @@ void Recover(TBenchSide& Side) {
 }
 
 void RunBenchmark(benchmark::State& State, const TRowsContext* Ctx, TBenchOrder Order, TBenchOp Op,
-                  const AnsiString& SideName) {
+                  const AnsiString& SideName, TBenchResults* Results) {
     AnsiString why = SideUnavailableReason(SideName);
     if (!why.empty()) {
         State.SkipWithError(why.c_str());
         return;
     }
     TBenchSide* side = nullptr;
+    TEngineMonitor* monitor = nullptr;
+    Int64 transactions = 0;
     try {
-        side = &Sessions.Get(SideName, MakeTarget(Ctx->Path, Ctx->Rows, Order));
+        TBenchTarget target = MakeTarget(Ctx->Path, Ctx->Rows, Order);
+        side = &Sessions.Get(SideName, target);
+        // The transactions the side starts over the run, set-up and clean-up
+        // included; read before and after it, never while timing.
+        monitor = &MonitorOf(target);
+        transactions = monitor->Transactions();
     } catch (const std::exception& e) {
         State.SkipWithError(e.what());
         return;
@@ -269,8 +290,14 @@ void RunBenchmark(benchmark::State& State, const TRowsContext* Ctx, TBenchOrder 
         } catch (const std::exception& e) {
             Recover(*side);
             State.SkipWithError(e.what());
-            break;
+            return;
         }
+    }
+    try {
+        Results->AddTransactions(Ctx->Rows, Op, SideName, monitor->Transactions() - transactions,
+                                 static_cast<Int64>(State.iterations()));
+    } catch (const std::exception& e) {
+        State.SkipWithError(e.what());
     }
 }
 
@@ -302,6 +329,7 @@ int RunChecks(const std::deque<TRowsContext>& Contexts, const std::vector<AnsiSt
         }
     }
     std::map<std::tuple<Int64, int, int, AnsiString>, TEngineWork> work;
+    std::map<std::pair<Int64, AnsiString>, std::vector<TTransactionKind>> kinds; // by rows, side
     for (const TRowsContext& ctx : Contexts) {
         TEngineMonitor monitor(MakeTarget(ctx.Path, ctx.Rows, TBenchOrder::Id));
         for (TBenchOrder order : AllOrders)
@@ -332,17 +360,30 @@ int RunChecks(const std::deque<TRowsContext>& Contexts, const std::vector<AnsiSt
                     }
                     ++failures;
                 }
+        // Every side's transactions, seen by the engine, to compare their kind.
+        for (const AnsiString& sideName : Sides) {
+            if (!SideUnavailableReason(sideName).empty()) continue;
+            try {
+                TBenchSide& side = Sessions.Get(sideName, MakeTarget(ctx.Path, ctx.Rows, TBenchOrder::Id));
+                kinds[{ctx.Rows, sideName}] = monitor.TransactionKinds(side.AttachmentId());
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "check transactions of %s/rows:%lld: %s\n", sideName.c_str(),
+                             static_cast<long long>(ctx.Rows), e.what());
+                ++failures;
+            }
+        }
     }
 
-    std::printf("\nEngine work per operation: records read / pages fetched\n");
+    std::printf("\nEngine work per operation: records read / pages fetched / transactions started\n");
     AnsiString head = Format("%-12s %-12s %-24s", {"rows", "order", "operation"});
     for (const AnsiString& side : Sides)
-        head += Format(" %-17s", {side});
+        head += Format(" %-21s", {side});
     std::printf("%s\n", TrimRight(head).c_str());
     auto cell = [&work](Int64 Rows, TBenchOrder Order, TBenchOp Op, const AnsiString& Side) -> AnsiString {
         auto i = work.find({Rows, int(Order), int(Op), Side});
         if (i == work.end()) return "-";
-        return IntToStr(i->second.RecordReads) + " / " + IntToStr(i->second.PageFetches);
+        return IntToStr(i->second.RecordReads) + " / " + IntToStr(i->second.PageFetches) + " / " +
+               IntToStr(i->second.Transactions);
     };
     for (const TRowsContext& ctx : Contexts)
         for (TBenchOrder order : AllOrders)
@@ -351,7 +392,7 @@ int RunChecks(const std::deque<TRowsContext>& Contexts, const std::vector<AnsiSt
                 AnsiString line =
                     Format("%-12s %-12s %-24s", {IntToStr(ctx.Rows), OrderName(order), op.Title});
                 for (const AnsiString& side : Sides)
-                    line += Format(" %-17s", {cell(ctx.Rows, order, op.Op, side)});
+                    line += Format(" %-21s", {cell(ctx.Rows, order, op.Op, side)});
                 std::printf("%s\n", TrimRight(line).c_str());
                 // Through a server the client fetches ahead, and how far it got
                 // when a cursor closes depends on timing: no equal counts there.
@@ -368,7 +409,50 @@ int RunChecks(const std::deque<TRowsContext>& Contexts, const std::vector<AnsiSt
                         static_cast<long long>(d->second.RecordReads),
                         static_cast<long long>(b->second.RecordReads));
                 }
+                // A side that starts more transactions in an operation than the
+                // dataset (whose method starts its catalogue's once) ends its
+                // transaction within the measured moves.
+                if (d == work.end()) continue;
+                for (const AnsiString& side : Sides) {
+                    auto s = work.find({ctx.Rows, int(order), int(op.Op), side});
+                    if (s == work.end() || s->second.Transactions <= d->second.Transactions) continue;
+                    ++failures;
+                    std::fprintf(stderr,
+                                 "check %s/%s/%s/rows:%lld: the side started %lld transactions, the dataset "
+                                 "%lld: it ends its transaction within the operation\n",
+                                 op.Name, OrderName(order), side.c_str(), static_cast<long long>(ctx.Rows),
+                                 static_cast<long long>(s->second.Transactions),
+                                 static_cast<long long>(d->second.Transactions));
+                }
             }
+    // Every side reads in one read-write transaction of the dataset's kind
+    // (the dataset and the bare client also keep a read-only one for the
+    // catalogue).
+    std::printf("\nThe transactions each side keeps open (order ID), oldest first\n");
+    auto readWrite = [&kinds](Int64 Rows, const AnsiString& Side) {
+        AnsiString text;
+        auto i = kinds.find({Rows, Side});
+        if (i != kinds.end())
+            for (const TTransactionKind& k : i->second)
+                if (!k.ReadOnly) text += (text.empty() ? "" : "; ") + k.Text;
+        return text;
+    };
+    for (const TRowsContext& ctx : Contexts)
+        for (const AnsiString& side : Sides) {
+            auto i = kinds.find({ctx.Rows, side});
+            if (i == kinds.end()) continue;
+            AnsiString text;
+            for (const TTransactionKind& k : i->second)
+                text += (text.empty() ? "" : "; ") + k.Text;
+            std::printf("%-12s %-10s %s\n", IntToStr(ctx.Rows).c_str(), side.c_str(), text.c_str());
+            AnsiString main = readWrite(ctx.Rows, side), reference = readWrite(ctx.Rows, "dataset");
+            if (main.empty() || main != reference) {
+                ++failures;
+                std::fprintf(stderr, "check transactions of %s/rows:%lld: %s, the dataset's %s\n",
+                             side.c_str(), static_cast<long long>(ctx.Rows),
+                             main.empty() ? "no read-write transaction" : main.c_str(), reference.c_str());
+            }
+        }
     std::fflush(stdout);
     std::fprintf(stderr, "bench check: %d as expected, %d wrong\n", passed, failures);
     return failures;
@@ -469,10 +553,10 @@ int RunMain(int argc, char** argv) {
                         AnsiString name = AnsiString(op.Name) + "/" + OrderName(order) + "/" + side +
                                           "/rows:" + IntToStr(ctx.Rows) + "/rep:" + IntToStr(rep);
                         results.Register(name, {ctx.Rows, order, op.Op, side, rep});
-                        auto* bench =
-                            benchmark::RegisterBenchmark(name.c_str(), RunBenchmark, &ctx, order, op.Op, side)
-                                ->UseManualTime()
-                                ->Unit(benchmark::kMillisecond);
+                        auto* bench = benchmark::RegisterBenchmark(name.c_str(), RunBenchmark, &ctx, order,
+                                                                   op.Op, side, &results)
+                                          ->UseManualTime()
+                                          ->Unit(benchmark::kMillisecond);
                         // Every set-up in the QUANTITY order sorts the table (seconds, not
                         // timed): a few iterations, not as many as fill the minimum time.
                         if (order == TBenchOrder::Quantity) bench->Iterations(3);
@@ -480,7 +564,7 @@ int RunMain(int argc, char** argv) {
                 }
     TCollectingReporter reporter(results);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    Sessions.Clear();
+    CloseSessions();
     benchmark::Shutdown();
 
     std::vector<Int64> rows;
@@ -499,7 +583,7 @@ int main(int argc, char** argv) {
     try {
         return RunMain(argc, argv);
     } catch (const std::exception& e) {
-        Sessions.Clear();
+        CloseSessions();
         std::fprintf(stderr, "bench: %s\n", e.what());
         return 1;
     }

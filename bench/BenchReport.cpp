@@ -1,3 +1,5 @@
+// The benchmark's results: collected from Google Benchmark's runs and printed
+// as the table of times and ratios, memory and transactions.
 #include "BenchReport.h"
 
 #include "SysUtils.h"
@@ -113,6 +115,13 @@ void TBenchResults::SetMemory(Int64 Rows, TBenchOrder Order, const AnsiString& S
     FMemory[{Rows, int(Order), Side}] = Figure;
 }
 
+void TBenchResults::AddTransactions(Int64 Rows, TBenchOp Op, const AnsiString& Side, Int64 Transactions,
+                                    Int64 Iterations) {
+    TTally& t = FTransactions[{Rows, int(Op), Side}];
+    t.Transactions += Transactions;
+    t.Operations += Iterations;
+}
+
 const TBenchResults::TSeries* TBenchResults::Find(Int64 Rows, TBenchOrder Order, TBenchOp Op,
                                                   const AnsiString& Side) const {
     auto i = FSeries.find({Rows, int(Order), int(Op), Side});
@@ -215,7 +224,45 @@ void TBenchResults::PrintTable(std::FILE* Out, const TBenchRunInfo& Info, const 
                 std::fprintf(Out, "%s\n", TrimRight(line).c_str());
             }
         }
+    PrintTransactions(Out, Info, Rows);
     PrintMemory(Out, Rows, Orders);
+}
+
+void TBenchResults::PrintTransactions(std::FILE* Out, const TBenchRunInfo& Info,
+                                      const std::vector<Int64>& Rows) const {
+    if (FTransactions.empty()) return;
+    std::fprintf(Out,
+                 "\nTransactions started in the timed runs, set-up and clean-up included (each edit-and-post "
+                 "rolls back and starts anew in its clean-up): transactions / operations run\n");
+    AnsiString line = Format("%-12s %-16s", {"rows", "operations"});
+    for (const AnsiString& side : Info.Sides)
+        line += Format(" %16s", {SideTitle(side)});
+    std::fprintf(Out, "%s\n", line.c_str());
+    struct TGroup {
+        const char* Title;
+        bool (*Takes)(TBenchOp);
+    };
+    const TGroup groups[] = {
+        {"open and Last", [](TBenchOp Op) { return Op == TBenchOp::Open || Op == TBenchOp::Last; }},
+        {"all others", [](TBenchOp Op) { return Op != TBenchOp::Open && Op != TBenchOp::Last; }},
+    };
+    for (Int64 rows : Rows)
+        for (const TGroup& g : groups) {
+            line = Format("%-12s %-16s", {RowsText(rows), g.Title});
+            for (const AnsiString& side : Info.Sides) {
+                TTally sum;
+                for (const auto& [key, t] : FTransactions)
+                    if (std::get<0>(key) == rows && std::get<2>(key) == side &&
+                        g.Takes(static_cast<TBenchOp>(std::get<1>(key)))) {
+                        sum.Transactions += t.Transactions;
+                        sum.Operations += t.Operations;
+                    }
+                line += Format(" %16s", {sum.Operations == 0 ? AnsiString("-")
+                                                             : IntToStr(sum.Transactions) + " / " +
+                                                                   IntToStr(sum.Operations)});
+            }
+            std::fprintf(Out, "%s\n", TrimRight(line).c_str());
+        }
 }
 
 void TBenchResults::PrintMemory(std::FILE* Out, const std::vector<Int64>& Rows,

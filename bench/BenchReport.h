@@ -2,7 +2,8 @@
 // count, order and operation the time of each side (median of the
 // repetitions) and the ratios between sides, each the median of the ratios
 // taken within one repetition (where the sides ran one after the other), the
-// targets, and the resident memory each side grows by.
+// targets, the resident memory each side grows by and the transactions
+// each side started.
 #pragma once
 
 #include "BenchMemory.h"
@@ -35,6 +36,9 @@ public:
     void Register(const AnsiString& Name, const TBenchCase& Case) { FNames[Name] = Case; }
     void Add(const benchmark::BenchmarkReporter::Run& Run);
     void SetMemory(Int64 Rows, TBenchOrder Order, const AnsiString& Side, const TMemoryFigure& Figure);
+    // The transactions a side started over one timed run of Iterations operations.
+    void AddTransactions(Int64 Rows, TBenchOp Op, const AnsiString& Side, Int64 Transactions,
+                         Int64 Iterations);
 
     // Failures other than the sides that are not available here.
     int ErrorCount() const;
@@ -57,10 +61,17 @@ private:
     static double MedianRatio(const TSeries* A, const TSeries* B);
     void PrintMemory(std::FILE* Out, const std::vector<Int64>& Rows,
                      const std::vector<TBenchOrder>& Orders) const;
+    void PrintTransactions(std::FILE* Out, const TBenchRunInfo& Info, const std::vector<Int64>& Rows) const;
+
+    struct TTally {
+        Int64 Transactions = 0;
+        Int64 Operations = 0;
+    };
 
     std::map<AnsiString, TBenchCase> FNames;
     std::map<TKey, TSeries> FSeries;
     std::map<std::tuple<Int64, int, AnsiString>, TMemoryFigure> FMemory;
+    std::map<std::tuple<Int64, int, AnsiString>, TTally> FTransactions; // by rows, operation, side
 };
 
 // The console reporter, also handing every run to the results.

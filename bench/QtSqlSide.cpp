@@ -1,3 +1,5 @@
+// The Qt SQL side of the benchmark: a QSqlQueryModel over the QIBASE driver
+// on a connection of its own, in one transaction kept for the session.
 #include "QtSqlSide.h"
 
 #include "BenchStatements.h"
@@ -58,8 +60,11 @@ TQtSqlSide::TQtSqlSide(const TBenchTarget& Target) : F(std::make_unique<TImpl>()
         db.setDatabaseName(QString::fromStdString(Target.DatabaseName));
         db.setUserName(QString::fromStdString(Target.User));
         db.setPassword(QString::fromStdString(Target.Password));
-        if (!db.open()) {
+        // Without a transaction of the connection the driver starts and
+        // commits one per statement: a commit in every open.
+        if (!db.open() || !db.transaction()) {
             AnsiString why = Text(db.lastError().text());
+            db.close();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(F->Connection);
             throw Exception("Qt SQL side: cannot open " + Target.DatabaseName + ": " + why);
@@ -72,6 +77,7 @@ TQtSqlSide::~TQtSqlSide() {
     F->Model.reset();
     {
         QSqlDatabase db = F->Db();
+        db.rollback();
         db.close();
     }
     QSqlDatabase::removeDatabase(F->Connection);
@@ -94,6 +100,12 @@ void TQtSqlSide::Close() {
     F->Top = 0;
 }
 
+void TQtSqlSide::Restart() {
+    QSqlDatabase db = F->Db();
+    if (!db.rollback() || !db.transaction())
+        throw Exception("Qt SQL side: cannot restart the transaction: " + Text(db.lastError().text()));
+}
+
 void TQtSqlSide::Last() {
     while (F->Model->canFetchMore())
         F->Model->fetchMore();
@@ -101,7 +113,6 @@ void TQtSqlSide::Last() {
     F->Top = std::max(0, F->Model->rowCount() - F->Target.WindowRows);
     F->ReadWindow();
 }
-
 
 TBenchWindow TQtSqlSide::Window() {
     TBenchWindow ids;

@@ -2,7 +2,9 @@
 // QSqlQueryModel, used as a grid over that model would use it. It runs the
 // forward cursor's statement of the order; opening fetches until the row
 // count covers the window, Last fetches everything (the model keeps every
-// row it has fetched) and reads the last window's cells.
+// row it has fetched) and reads the last window's cells. The connection
+// keeps one transaction (QSqlDatabase::transaction()) for the session, as
+// every side does; the driver gives it the engine's default parameters.
 #pragma once
 
 #include "BenchSide.h"
@@ -25,7 +27,7 @@ public:
     void Open() override;
     void Close() override;
     void Last() override;
-    void Restart() override {}
+    void Restart() override;
     TBenchWindow Window() override;
     Int64 AttachmentId() override;
 

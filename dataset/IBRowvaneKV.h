@@ -434,7 +434,8 @@ private:
 // bytes (a CHAR of a multi-byte set cut to its declared characters), a
 // NUMERIC or DECIMAL as its scaled 64-bit integer, TIME and TIMESTAMP to
 // 1/10000 s (IBRowvaneKVInternal.h); the fields read and write their own
-// forms through GetFieldData and SetFieldData.
+// forms through GetFieldData and SetFieldData (a TIME or TIMESTAMP field's
+// native form is the buffer's, converted by DataConvert).
 
 // One column's description and state, as values.
 struct TFieldHdr {
@@ -624,6 +625,10 @@ public:
     using TDataSet::SetFieldData;
     bool GetFieldData(TField* Field, void* Buffer) override;
     void SetFieldData(TField* Field, void* Buffer) override;
+    // TIME and TIMESTAMP fields exchange the engine's 1/10000 s with the
+    // dataset: what a field writes keeps them, what it reads is cut to its
+    // milliseconds (never rounded into the next second or day).
+    void DataConvert(TField* Field, void* Source, void* Dest, bool ToNative) override;
     // A TIBRVBlobStream, owned by the caller; code 26 for a field that is not a blob field.
     TStream* CreateBlobStream(TField* Field, TBlobStreamMode Mode) override;
     bool BookmarkValid(TBookmark Bookmark) override;

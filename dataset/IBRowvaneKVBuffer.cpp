@@ -33,6 +33,13 @@ void ClearColumn(char* Buffer, PFieldHdr Hdr) {
     Hdr.SetIsNull(true);
 }
 
+// A BCD record that cannot be written: code 7 for one that is no number, the
+// framework's out-of-range error (the field named) for a number too large.
+[[noreturn]] void BCDWriteError(TField* Field, const TBcd& Value) {
+    if (BcdToStr(Value).empty()) throw EIBRVError(rveBCDConvertError);
+    DatabaseErrorFmt(Dbconsts::SFieldOutOfRange, {Field->GetDisplayName()});
+}
+
 [[noreturn]] void UnsupportedType(int SQLType) {
     throw EIBRVError(rveFieldTypeNoSupport, {IntToStr(SQLType)});
 }
@@ -605,16 +612,6 @@ bool TIBRowvaneKV::GetFieldData(TField* Field, void* Buffer) {
         std::memcpy(dest, &bcd, sizeof bcd);
         return true;
     }
-    case ftTime:
-        // The field's milliseconds: the last decimal cut.
-        WritePacked<std::int32_t>(dest, ReadPacked<std::int32_t>(data) / TimeUnitsPerMSec);
-        return true;
-    case ftDateTime: {
-        auto units = static_cast<Int64>(ReadPacked<double>(data));
-        Int64 ms = units / TimeUnitsPerDay * MSecsPerDay + units % TimeUnitsPerDay / TimeUnitsPerMSec;
-        WritePacked<double>(dest, static_cast<double>(ms));
-        return true;
-    }
     default:
         std::memcpy(dest, data, static_cast<size_t>(hdr.GetDataSize()));
         return true;
@@ -634,7 +631,7 @@ void TIBRowvaneKV::SetFieldData(TField* Field, void* Buffer) {
             std::memset(p + 1, 0, size);
         } else if (Field->GetDataType() == ftBCD) {
             Currency value;
-            if (!BCDToCurr(ReadPacked<TBcd>(source), value)) throw EIBRVError(rveBCDConvertError);
+            if (!BCDToCurr(ReadPacked<TBcd>(source), value)) BCDWriteError(Field, ReadPacked<TBcd>(source));
             std::memset(p + 1, 0, size);
             WritePacked<Int64>(p + 1, value.Raw());
             p[0] = 1;
@@ -674,20 +671,16 @@ void TIBRowvaneKV::SetFieldData(TField* Field, void* Buffer) {
     if (!IsBlobType(type) && Field->GetDataSize() != dataSize)
         throw EIBRVError(rveFieldSizeMismatch, {Field->GetFieldName()});
     if (type == ftBCD) {
-        // Rounded to the column's scale; beyond its 64 bits it cannot be held.
+        // Rounded to the column's scale; beyond the integer the engine keeps
+        // for the column (16, 32 or 64 bits) it cannot be held.
         Int64 value;
         if (!BCDToScaled(ReadPacked<TBcd>(source), hdr.GetActualLength(), value))
-            throw EIBRVError(rveBCDConvertError);
+            BCDWriteError(Field, ReadPacked<TBcd>(source));
+        TColumnFetch::TKind kind = FColumnFetch[static_cast<size_t>(Field->GetFieldNo() - 1)].Kind;
+        if ((kind == TColumnFetch::ScaledShort && (value < INT16_MIN || value > INT16_MAX)) ||
+            (kind == TColumnFetch::ScaledLong && (value < INT32_MIN || value > INT32_MAX)))
+            DatabaseErrorFmt(Dbconsts::SFieldOutOfRange, {Field->GetDisplayName()});
         WritePacked<Int64>(data, value);
-        hdr.SetIsNull(false);
-    } else if (type == ftTime) {
-        WritePacked<std::int32_t>(
-            data, static_cast<std::int32_t>(Int64{ReadPacked<std::int32_t>(source)} * TimeUnitsPerMSec));
-        hdr.SetIsNull(false);
-    } else if (type == ftDateTime) {
-        auto ms = static_cast<Int64>(ReadPacked<double>(source));
-        Int64 units = ms / MSecsPerDay * TimeUnitsPerDay + ms % MSecsPerDay * TimeUnitsPerMSec;
-        WritePacked<double>(data, static_cast<double>(units));
         hdr.SetIsNull(false);
     } else {
         std::memcpy(data, source, static_cast<size_t>(dataSize));
@@ -702,6 +695,35 @@ void TIBRowvaneKV::SetFieldData(TField* Field, void* Buffer) {
         }
     }
     CheckSetFieldChange(Field);
+}
+
+void TIBRowvaneKV::DataConvert(TField* Field, void* Source, void* Dest, bool ToNative) {
+    TFieldType type = Field->GetDataType();
+    if (type != ftTime && type != ftDateTime) {
+        TDataSet::DataConvert(Field, Source, Dest, ToNative);
+        return;
+    }
+    if (ToNative) {
+        int day, time;
+        if (!DateTimeToTenthMSecs(ReadPacked<TDateTime>(static_cast<const char*>(Source)), day, time))
+            DatabaseErrorFmt(Dbconsts::SFieldOutOfRange, {Field->GetDisplayName()});
+        if (type == ftTime)
+            WritePacked<std::int32_t>(static_cast<char*>(Dest), time);
+        else
+            WritePacked<double>(static_cast<char*>(Dest),
+                                static_cast<double>(Int64{day} * TimeUnitsPerDay + time));
+        return;
+    }
+    TTimeStamp ts;
+    if (type == ftTime) {
+        ts.Date = DateDelta;
+        ts.Time = ReadPacked<std::int32_t>(static_cast<const char*>(Source)) / TimeUnitsPerMSec;
+    } else {
+        auto units = static_cast<Int64>(ReadPacked<double>(static_cast<const char*>(Source)));
+        ts.Date = static_cast<int>(units / TimeUnitsPerDay);
+        ts.Time = static_cast<int>(units % TimeUnitsPerDay / TimeUnitsPerMSec);
+    }
+    WritePacked<TDateTime>(static_cast<char*>(Dest), TimeStampToDateTime(ts));
 }
 
 TStream* TIBRowvaneKV::CreateBlobStream(TField* Field, TBlobStreamMode Mode) {

@@ -150,7 +150,9 @@ void CheckNotLimited(const AnsiString& What, const TSQLSelectParserKV& Parser) {
 // A ";" ends the statement, also before the clauses the dataset adds.
 void CheckNotEnded(const AnsiString& What, const std::vector<TToken>& Tokens) {
     auto ends = [](const TToken& T) {
-        return T.Text[0] != '\'' && T.Text[0] != '"' && T.Text.find(';') != AnsiString::npos;
+        // A quote second is a binary literal (x'..'): a quote ends every word.
+        const bool literal = T.Text[0] == '\'' || T.Text[0] == '"' || (T.Text.size() > 1 && T.Text[1] == '\'');
+        return !literal && T.Text.find(';') != AnsiString::npos;
     };
     if (std::any_of(Tokens.begin(), Tokens.end(), ends))
         RefuseStatement(What,

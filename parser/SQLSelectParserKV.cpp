@@ -225,6 +225,13 @@ bool ScanToken(const char*& Cursor, AnsiString& Token) {
         if (*p == '<' || *p == '>' || *p == '=') ++p;
         break;
     default: {
+        // The engine's binary literal (x'4142') is one token: written apart,
+        // "x '4142'" is no value to the engine.
+        if ((first == 'x' || first == 'X') && *p == '\'') {
+            for (++p; *p != '\0'; ++p)
+                if (*p == '\'' && *++p != '\'') break;
+            break;
+        }
         // A number keeps its decimal point and what follows it; a q-literal
         // right after an operator (X||q'{a}') is a token of its own.
         const bool number = IsDigit(first);

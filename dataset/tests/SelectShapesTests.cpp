@@ -384,6 +384,11 @@ TEST_F(WalkShapesTest, OctetsKeysWalkSearchAndEditByTheirBytes) {
     EXPECT_EQ(walked, (std::vector<int>{e(0), e(1), e(0), e(1), e(2), e(0), e(2)}));
     DS.reset();
 
+    // A binary literal in the statement keeps its prefix.
+    TWalkShape binary{
+        "SELECT N, K FROM OC WHERE K <> x'0A1B2C3D4E5F60718293A4B5C6D7E8F9'", "K", nullptr, "K", 1, 1};
+    Walk(binary);
+    DS.reset();
     TWalkShape shape{"SELECT N, K FROM OC", "K", nullptr, "K", 1, 1};
     Walk(shape);
     // An edit of the row whose key ends in a NUL byte changes that row only.
@@ -424,6 +429,8 @@ TEST_F(WalkShapesTest, FunctionsWithFromAndQLiteralsWalkSearchAndPostAsTheEngine
         {"SELECT B, ID FROM EV WHERE EXTRACT(MONTH FROM D) > 2 AND B <> q'{it's FROM x}'", "ID", "B", "1, 2"},
         {"SELECT ID, B, EXTRACT(YEAR FROM D) Y FROM EV WHERE SUBSTRING(B FROM 2 FOR 1) <> q'<b>'", "ID",
          nullptr, "1"},
+        // A binary literal keeps its prefix.
+        {"SELECT B, ID FROM EV WHERE B <> x'62413B78' AND B <> X'3B'", "ID", "B", "1, 2"},
     };
     for (const TWalkShape& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Select << " by " << (c.Order ? c.Order : "the key"));

@@ -89,6 +89,21 @@ TTimeStamp DateTimeToTimeStamp(TDateTime Value) {
     return ts;
 }
 
+bool DateTimeToTenthMSecs(TDateTime Value, int& Date, int& Time) {
+    if (!std::isfinite(Value) || std::fabs(Value) > 1e9) return false;
+    // The whole days apart, so that the fraction keeps every bit the value has.
+    double days = std::trunc(Value);
+    auto time = static_cast<long long>(std::llround(std::fabs(Value - days) * TenthMSecsPerDay));
+    auto day = static_cast<long long>(days);
+    if (time == TenthMSecsPerDay) {
+        time = 0;
+        day += day < 0 ? -1 : 1;
+    }
+    Date = static_cast<int>(day + DateDelta);
+    Time = static_cast<int>(time);
+    return true;
+}
+
 TDateTime TimeStampToDateTime(const TTimeStamp& Value) {
     double days = static_cast<double>(Value.Date) - DateDelta;
     double time = static_cast<double>(Value.Time) / MSecsPerDay;

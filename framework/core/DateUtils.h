@@ -33,6 +33,14 @@ TDateTime TimeStampToDateTime(const TTimeStamp& Value);
 double TimeStampToMSecs(const TTimeStamp& Value);
 TTimeStamp MSecsToTimeStamp(double MSecs);
 
+// The finest time the database engines keep: 1/10000 s.
+constexpr int TenthMSecsPerDay = 864000000;
+// The day number (as TTimeStamp's) and the time of day in 1/10000 s,
+// rounded to the nearest unit; a time that rounds to a whole day moves to the
+// next day, away from 1899-12-30 as TDateTime counts. False for a value that
+// is not finite or whose day number does not fit an int.
+bool DateTimeToTenthMSecs(TDateTime Value, int& Date, int& Time);
+
 TDateTime Now();
 TDateTime Date();
 TDateTime Time();

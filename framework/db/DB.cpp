@@ -928,6 +928,9 @@ void TDataSet::BindFields(bool Binding) {
                                  this);
             if (field->GetFieldKind() == fkInternalCalc || def->GetInternalCalcField())
                 FInternalCalcFields = true;
+            // A column the dataset cannot write (computed, or another table's)
+            // makes its field read-only, as the definition's own field is.
+            if (def->GetAttributes().Contains(faReadonly)) field->SetReadOnly(true);
             // A text counts in its column's unit, which the definition knows.
             if (auto* text = dynamic_cast<TStringField*>(field)) text->FCharSize = def->GetCharSize();
             field->FFieldNo = def->GetFieldNo();

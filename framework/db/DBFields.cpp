@@ -336,8 +336,23 @@ bool TField::GetData(void* Buffer, bool NativeFormat) {
     return FDataSet->GetFieldData(this, Buffer, NativeFormat);
 }
 
+void TField::CheckReadOnly() const {
+    if (!FReadOnly || !FDataSet) return;
+    // A key to search for, a filter's or the calculations' values are no edit of the row.
+    switch (FDataSet->GetState()) {
+    case dsSetKey:
+    case dsFilter:
+    case dsCalcFields:
+    case dsInternalCalc:
+        return;
+    default:
+        DatabaseErrorFmt(SFieldReadOnly, {GetDisplayName()});
+    }
+}
+
 void TField::SetData(void* Buffer, bool NativeFormat) {
     if (!FDataSet) DatabaseErrorFmt(SDataSetMissing, {GetDisplayName()});
+    CheckReadOnly();
     FDataSet->SetFieldData(this, Buffer, NativeFormat);
 }
 
@@ -353,6 +368,7 @@ bool TField::GetDataSetValue(void* Buffer, size_t Size) {
 
 void TField::SetDataSetValue(void* Buffer) {
     if (!FDataSet) DatabaseErrorFmt(SDataSetMissing, {GetDisplayName()});
+    CheckReadOnly();
     FDataSet->SetFieldData(this, Buffer);
 }
 

@@ -153,7 +153,8 @@ public:
     // OnValidate runs, GetData returns the value being validated.
     virtual bool GetData(void* Buffer, bool NativeFormat = true);
     // Writes Buffer (native format, or As... form with NativeFormat false);
-    // nullptr writes null.
+    // nullptr writes null. A read-only field refuses before anything is
+    // written, except as a search key, a filter's or a calculation's value.
     virtual void SetData(void* Buffer, bool NativeFormat = true);
     // Runs OnValidate with the native value about to be written; a handler
     // that raises stops the write.
@@ -217,6 +218,8 @@ protected:
     // (while OnValidate runs, Size bytes of the value being validated).
     bool GetDataSetValue(void* Buffer, size_t Size);
     void SetDataSetValue(void* Buffer);
+    // Raises SFieldReadOnly where a write of a read-only field would change the row.
+    void CheckReadOnly() const;
     virtual void Change();
     virtual void CheckTypeSize(int Value);
     virtual void Bind(bool Binding) { (void)Binding; }
@@ -326,6 +329,10 @@ protected:
     // The format for GetFieldText: the display format for display, else the edit
     // format when there is one, else the display format.
     const AnsiString& TextFormat(bool DisplayText) const;
+    // An integer from text: digits, or any number the engine takes (decimals,
+    // exponent), rounded half away from zero; a number beyond 64 bits gets
+    // the range error with Min and Max.
+    Int64 IntegerFromText(const AnsiString& Text, Int64 Min, Int64 Max) const;
 
 private:
     AnsiString FDisplayFormat;
@@ -359,7 +366,8 @@ protected:
     TIntegerField(TComponent* AOwner, TFieldType DataType, int MinRange, int MaxRange);
     void GetFieldText(AnsiString& Text, bool DisplayText) override;
     int GetDefaultWidth() const override { return 11; }
-    void CheckRange(Int64 Value) const;
+    // The range error names Text, or the value when Text is empty.
+    void CheckRange(Int64 Value, const AnsiString& Text = AnsiString()) const;
 
 private:
     int FMinRange, FMaxRange;
@@ -404,7 +412,8 @@ protected:
     int GetDefaultWidth() const override { return 15; }
 
 private:
-    void CheckRange(Int64 Value) const;
+    // The range error names Text, or the value when Text is empty.
+    void CheckRange(Int64 Value, const AnsiString& Text = AnsiString()) const;
     Int64 FMinValue = 0, FMaxValue = 0;
 };
 

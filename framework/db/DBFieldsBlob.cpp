@@ -38,6 +38,7 @@ void TBlobField::SetBlobType(TFieldType Value) {
 
 std::unique_ptr<TStream> TBlobField::OpenStream(TBlobStreamMode Mode) {
     if (!GetDataSet()) DatabaseErrorFmt(SDataSetMissing, {GetDisplayName()});
+    if (Mode != bmRead) CheckReadOnly();
     return std::unique_ptr<TStream>(GetDataSet()->CreateBlobStream(this, Mode));
 }
 

@@ -36,8 +36,10 @@ bool ParseDatePart(const AnsiString& S, size_t& Pos, TDateTime& Value) {
            Expect(S, Pos, '-') && ReadNumber(S, Pos, 2, d) && TryEncodeDate(y, m, d, Value);
 }
 
+// "HH:MM[:SS[.F]]" with up to four decimals of the second, the engine's own
+// precision; the value keeps all four.
 bool ParseTimePart(const AnsiString& S, size_t& Pos, TDateTime& Value) {
-    int h, mi, sec = 0, ms = 0;
+    int h, mi, sec = 0, fraction = 0;
     if (!ReadNumber(S, Pos, 2, h) || !Expect(S, Pos, ':') || !ReadNumber(S, Pos, 2, mi)) return false;
     if (Pos < S.size() && S[Pos] == ':') {
         ++Pos;
@@ -45,12 +47,16 @@ bool ParseTimePart(const AnsiString& S, size_t& Pos, TDateTime& Value) {
         if (Pos < S.size() && S[Pos] == '.') {
             ++Pos;
             size_t start = Pos;
-            if (!ReadNumber(S, Pos, 3, ms)) return false;
-            for (size_t n = Pos - start; n < 3; ++n)
-                ms *= 10;
+            if (!ReadNumber(S, Pos, 4, fraction)) return false;
+            for (size_t n = Pos - start; n < 4; ++n)
+                fraction *= 10;
         }
     }
-    return TryEncodeTime(h, mi, sec, ms, Value);
+    TDateTime whole;
+    if (!TryEncodeTime(h, mi, sec, 0, whole)) return false;
+    Value = static_cast<double>((static_cast<Int64>(h) * 3600 + mi * 60 + sec) * 10000 + fraction) /
+            TenthMSecsPerDay;
+    return true;
 }
 
 bool ParseDateTimeText(const AnsiString& Text, TFieldType Type, TDateTime& Value) {
@@ -132,9 +138,11 @@ void TDateTimeField::GetFieldText(AnsiString& Text, bool DisplayText) {
 }
 
 void TDateTimeField::SetAsDateTime(TDateTime Value) {
-    // The native forms hold the years 1 to 9999.
-    constexpr TDateTime First = 1 - DateDelta, AfterLast = 2958466;
-    if (!(Value >= First && Value < AfterLast))
+    // The native forms hold the years 1 to 9999, to 1/10000 s. Before
+    // 1899-12-30 the time counts away from zero: 0001-01-01 12:00 is -693593.5.
+    constexpr int FirstDay = 1, LastDay = DateDelta + 2958465; // 0001-01-01, 9999-12-31
+    int day, time;
+    if (!DateTimeToTenthMSecs(Value, day, time) || day < FirstDay || day > LastDay)
         DatabaseErrorFmt(SInvalidDateTimeValue, {FloatToStr(Value), GetDisplayName()});
     SetData(&Value, false);
 }

@@ -310,6 +310,56 @@ AnsiString GeneralFloat(double Value, int Precision) {
     return buf;
 }
 
+// A number as the engine's CAST reads it: "[+|-]digits[.digits][e[+|-]digits]"
+// (digits on at least one side of the point; blanks around it), written out
+// without exponent as "[-]digits[.digits]". False for any other text.
+bool PlainNumberText(const AnsiString& Text, AnsiString& Plain) {
+    AnsiString t = Trim(Text);
+    size_t i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
+    std::string digits;
+    Int64 whole = -1; // digits before the point, once the point is read
+    for (; i < t.size(); ++i) {
+        char ch = t[i];
+        if (ch >= '0' && ch <= '9')
+            digits += ch;
+        else if (ch == '.' && whole < 0)
+            whole = static_cast<Int64>(digits.size());
+        else
+            break;
+    }
+    if (digits.empty()) return false;
+    if (whole < 0) whole = static_cast<Int64>(digits.size());
+    Int64 exponent = 0;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        bool down = false;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) down = t[i++] == '-';
+        size_t start = i;
+        // Beyond any digits given plus the widest BCD, more exponent changes nothing.
+        const Int64 Bound = static_cast<Int64>(digits.size()) + 1000;
+        for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i)
+            exponent = std::min(exponent * 10 + (t[i] - '0'), Bound);
+        if (i == start) return false;
+        if (down) exponent = -exponent;
+    }
+    if (i != t.size()) return false;
+    Int64 point = whole + exponent;
+    auto size = static_cast<Int64>(digits.size());
+    if (point <= 0) {
+        digits.insert(0, static_cast<size_t>(1 - point), '0');
+        point = 1;
+    } else if (point > size) {
+        digits.append(static_cast<size_t>(point - size), '0');
+    }
+    size = static_cast<Int64>(digits.size());
+    Plain = negative ? "-" : "";
+    Plain += digits.substr(0, static_cast<size_t>(point));
+    if (point < size) Plain += "." + digits.substr(static_cast<size_t>(point));
+    return true;
+}
+
 bool InInt64Range(double Value) {
     return std::isfinite(Value) && Value >= -9223372036854775808.0 && Value < 9223372036854775808.0;
 }
@@ -335,6 +385,18 @@ void TNumericField::SetEditFormat(const AnsiString& Value) {
     PropertyChanged(false);
 }
 
+Int64 TNumericField::IntegerFromText(const AnsiString& Text, Int64 Min, Int64 Max) const {
+    Int64 v;
+    if (TryStrToInt64(Text, v)) return v;
+    // The engine takes decimals and exponents into an integer, rounded half away from zero.
+    AnsiString plain;
+    if (!PlainNumberText(Text, plain)) DatabaseErrorFmt(SInvalidIntegerValue, {Text, GetDisplayName()});
+    TBcd bcd;
+    if (!TryStrToBCD(plain, bcd, 0) || !BCDToScaled(bcd, 0, v))
+        RangeError(Trim(Text), IntToStr(Min), IntToStr(Max));
+    return v;
+}
+
 const AnsiString& TNumericField::TextFormat(bool DisplayText) const {
     return DisplayText || FEditFormat.empty() ? FDisplayFormat : FEditFormat;
 }
@@ -349,13 +411,14 @@ TIntegerField::TIntegerField(TComponent* AOwner, TFieldType DataType, int MinRan
     SetValidChars("+-0123456789");
 }
 
-void TIntegerField::CheckRange(Int64 Value) const {
+void TIntegerField::CheckRange(Int64 Value, const AnsiString& Text) const {
     Int64 lo = FMinRange, hi = FMaxRange;
     if (FMinValue != 0 || FMaxValue != 0) {
         lo = std::max<Int64>(lo, FMinValue);
         hi = std::min<Int64>(hi, FMaxValue);
     }
-    if (Value < lo || Value > hi) RangeError(IntToStr(Value), IntToStr(lo), IntToStr(hi));
+    if (Value < lo || Value > hi)
+        RangeError(Text.empty() ? IntToStr(Value) : Text, IntToStr(lo), IntToStr(hi));
 }
 
 bool TIntegerField::GetValue(int& Value) {
@@ -413,8 +476,9 @@ void TIntegerField::SetAsString(const AnsiString& Value) {
         Clear();
         return;
     }
-    Int64 v;
-    if (!TryStrToInt64(Value, v)) DatabaseErrorFmt(SInvalidIntegerValue, {Value, GetDisplayName()});
+    // The range error shows the text as it was given.
+    Int64 v = IntegerFromText(Value, FMinRange, FMaxRange);
+    CheckRange(v, Trim(Value));
     SetAsLargeint(v);
 }
 
@@ -425,9 +489,9 @@ TLargeintField::TLargeintField(TComponent* AOwner) : TNumericField(AOwner) {
     SetValidChars("+-0123456789");
 }
 
-void TLargeintField::CheckRange(Int64 Value) const {
+void TLargeintField::CheckRange(Int64 Value, const AnsiString& Text) const {
     if ((FMinValue != 0 || FMaxValue != 0) && (Value < FMinValue || Value > FMaxValue))
-        RangeError(IntToStr(Value), IntToStr(FMinValue), IntToStr(FMaxValue));
+        RangeError(Text.empty() ? IntToStr(Value) : Text, IntToStr(FMinValue), IntToStr(FMaxValue));
 }
 
 bool TLargeintField::GetValue(Int64& Value) {
@@ -492,8 +556,8 @@ void TLargeintField::SetAsString(const AnsiString& Value) {
         Clear();
         return;
     }
-    Int64 v;
-    if (!TryStrToInt64(Value, v)) DatabaseErrorFmt(SInvalidIntegerValue, {Value, GetDisplayName()});
+    Int64 v = IntegerFromText(Value, std::numeric_limits<Int64>::min(), std::numeric_limits<Int64>::max());
+    CheckRange(v, Trim(Value));
     SetAsLargeint(v);
 }
 
@@ -580,7 +644,13 @@ void TFloatField::SetAsString(const AnsiString& Value) {
         return;
     }
     double v;
-    if (!TryStrToFloat(Value, v)) DatabaseErrorFmt(SInvalidFloatValue, {Value, GetDisplayName()});
+    if (!TryStrToFloat(Value, v)) {
+        AnsiString plain;
+        if (!PlainNumberText(Value, plain)) DatabaseErrorFmt(SInvalidFloatValue, {Value, GetDisplayName()});
+        // A number beyond a double's range; one below its smallest is as near zero as a double gets.
+        v = std::strtod(plain.c_str(), nullptr);
+        if (!std::isfinite(v)) DatabaseErrorFmt(SFieldOutOfRange, {GetDisplayName()});
+    }
     SetAsFloat(v);
 }
 
@@ -724,7 +794,9 @@ void TBCDField::SetAsString(const AnsiString& Value) {
         Clear();
         return;
     }
+    AnsiString plain;
+    if (!PlainNumberText(Value, plain)) DatabaseErrorFmt(SInvalidFloatValue, {Value, GetDisplayName()});
     TBcd bcd;
-    if (!TryStrToBCD(Value, bcd, GetSize())) DatabaseErrorFmt(SInvalidFloatValue, {Value, GetDisplayName()});
+    if (!TryStrToBCD(plain, bcd, GetSize())) OutOfRange();
     WriteBCD(bcd);
 }

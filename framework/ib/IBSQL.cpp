@@ -14,6 +14,7 @@ constexpr int MaxParamLength = 32767; // the descriptor's data length is 16-bit
 // The engine's numbers of the character sets whose text is UTF-8.
 constexpr int CharSetUnicodeFSS = 3;
 constexpr int CharSetUTF8 = 4;
+constexpr int CharSetOctets = 1;
 
 // Day number of 17 November 1858 (the client's day 0) in the time stamp form.
 constexpr int ISCDateDelta = DateDelta - 15018;
@@ -466,6 +467,9 @@ AnsiString TIBXSQLVAR::GetAsString() const {
     switch (GetSQLType()) {
     case SQL_TEXT: {
         AnsiString s(d, static_cast<size_t>(std::max(0, GetSize())));
+        // The engine pads a text with blanks and OCTETS with NUL bytes: there
+        // a trailing blank is a byte of the value.
+        if ((GetSQLSubtype() & 0xFF) == CharSetOctets) return s;
         size_t end = s.find_last_not_of(' ');
         s.resize(end == AnsiString::npos ? 0 : end + 1);
         return s;

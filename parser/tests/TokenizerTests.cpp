@@ -172,6 +172,19 @@ TEST(Tokenizer, QLiteralsAreOneToken) {
     }
 }
 
+// The engine's binary literal keeps its prefix: apart, the engine reads no value.
+TEST(Tokenizer, BinaryLiteralsAreOneToken) {
+    RunCases({
+        {"x'4142' X'00'", {{"x'4142'", 51}, {"X'00'", 51}}},
+        {"x'41''' n'a',y", {{"x'41'''", 51}, {"n", 51}, {"'a'", 51}, {",", 44}, {"y", 51}}},
+        {"K=x'41'", {{"K", 51}, {"=", 25}, {"x'41'", 51}}},
+        {"x'abc", {{"x'abc", 51}}},
+        // A blank or a longer word before the quote: a word and a string.
+        {"x '41'", {{"x", 51}, {"'41'", 51}}},
+        {"ax'41'", {{"ax", 51}, {"'41'", 51}}},
+    });
+}
+
 TEST(Tokenizer, OperatorsAndPunctuation) {
     RunCases({
         {"a<>b", {{"a", 51}, {"<>", 25}, {"b", 51}}},

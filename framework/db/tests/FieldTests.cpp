@@ -278,6 +278,43 @@ TEST_F(FieldTest, WritesConvertAndRefuseBadValuesWithoutChangingTheField) {
         {"a date written as an integer", [&] { F("DAY")->SetAsInteger(3); },
          "Cannot access field 'DAY' as type Integer",
          [&] { return F("DAY")->GetAsDateTime() == EncodeDate(2024, 2, 29); }},
+        // Before 1899-12-30 the time of day counts away from zero.
+        {"noon of the first day", [&] { F("STAMP")->SetAsDateTime(EncodeDate(1, 1, 1) - 0.5); }, "",
+         [&] { return F("STAMP")->GetAsString() == "0001-01-01 12:00:00"; }},
+        {"the day before the first", [&] { F("STAMP")->SetAsDateTime(EncodeDate(1, 1, 1) - 1); },
+         "'-693594' is not a valid date and time for field 'STAMP'",
+         [&] { return F("STAMP")->GetAsString() == "0001-01-01 12:00:00"; }},
+        {"the engine's text of a time stamp, to 1/10000 s",
+         [&] { F("STAMP")->SetAsString("2021-01-01 10:11:12.1234"); }, "",
+         [&] { return DateTimeToTimeStamp(F("STAMP")->GetAsDateTime()).Time == 36672123; }},
+        {"five decimals of a second", [&] { F("CLOCK")->SetAsString("10:11:12.12345"); },
+         "'10:11:12.12345' is not a valid time for field 'CLOCK'",
+         [&] { return F("CLOCK")->GetAsDateTime() == Noon; }},
+        // Numbers in the forms the engine's CAST takes; beyond the field, its range message.
+        {"smallint from the exponent form", [&] { F("SMALL")->SetAsString("1.5e1"); }, "",
+         [&] { return F("SMALL")->GetAsInteger() == 15; }},
+        {"smallint from decimals, rounded half away from zero", [&] { F("SMALL")->SetAsString("-2.5"); }, "",
+         [&] { return F("SMALL")->GetAsInteger() == -3; }},
+        {"smallint beyond its range in the exponent form", [&] { F("SMALL")->SetAsString(" 4e4 "); },
+         "4e4 is not a valid value for field 'SMALL'. The allowed range is -32768 to 32767",
+         [&] { return F("SMALL")->GetAsInteger() == -3; }},
+        {"largeint beyond 64 bits", [&] { F("BIG")->SetAsString("9.3e18"); },
+         "9.3e18 is not a valid value for field 'BIG'. The allowed range is -9223372036854775808 to "
+         "9223372036854775807",
+         [&] { return F("BIG")->GetAsLargeint() == -9000000000; }},
+        {"an exponent without digits", [&] { F("BIG")->SetAsString("1e"); },
+         "'1e' is not a valid integer value for field 'BIG'",
+         [&] { return F("BIG")->GetAsLargeint() == -9000000000; }},
+        {"float from the exponent form", [&] { F("RATE")->SetAsString("1E-6"); }, "",
+         [&] { return F("RATE")->GetAsFloat() == 1e-6; }},
+        {"float beyond a double", [&] { F("RATE")->SetAsString("1e400"); },
+         "Value of field 'RATE' is out of range", [&] { return F("RATE")->GetAsFloat() == 1e-6; }},
+        {"bcd from the exponent form", [&] { F("AMOUNT")->SetAsString("-1.235e1"); }, "",
+         [&] { return F("AMOUNT")->GetAsString() == "-12.35"; }},
+        {"bcd beyond its digits from text", [&] { F("AMOUNT")->SetAsString("1e40"); },
+         "Value of field 'AMOUNT' is out of range", [&] { return F("AMOUNT")->GetAsString() == "-12.35"; }},
+        {"bcd beyond its digits from a float", [&] { F("AMOUNT")->SetAsFloat(1e40); },
+         "Value of field 'AMOUNT' is out of range", [&] { return F("AMOUNT")->GetAsString() == "-12.35"; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -581,6 +618,33 @@ TEST_F(FieldTest, ADescendantChoosesTheClassOfItsDefaultFields) {
     EXPECT_NE(dynamic_cast<TShoutingField*>(ds.FieldByName("NAME")), nullptr);
     EXPECT_EQ(ds.FieldByName("NAME")->GetAsString(), "ABC");
     EXPECT_NE(dynamic_cast<TIntegerField*>(ds.FieldByName("ID")), nullptr);
+}
+
+// A read-only field refuses every write at once; nothing of the record changes.
+TEST_F(FieldTest, AReadOnlyFieldRefusesWritesAndTheRecordStaysUnmodified) {
+    DS->Open();
+    for (const char* name : {"NAME", "AMOUNT", "STAMP", "NOTE"})
+        F(name)->SetReadOnly(true);
+    DS->Edit();
+    const std::pair<const char*, std::function<void()>> writes[] = {
+        {"NAME", [&] { F("NAME")->SetAsString("changed"); }},
+        {"NAME", [&] { F("NAME")->Clear(); }},
+        {"AMOUNT", [&] { F("AMOUNT")->SetAsString("1"); }},
+        {"STAMP", [&] { F("STAMP")->SetAsDateTime(Day); }},
+        {"NOTE", [&] { F("NOTE")->SetAsString("changed"); }},
+    };
+    for (const auto& [name, write] : writes) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ErrorOf(write), "Field '" + std::string(name) + "' cannot be modified");
+    }
+    EXPECT_FALSE(DS->GetModified());
+    EXPECT_EQ(F("NAME")->GetAsString(), "abc");
+    EXPECT_EQ(F("AMOUNT")->GetAsString(), "12.34");
+    EXPECT_EQ(F("STAMP")->GetAsDateTime(), Stamp);
+    EXPECT_EQ(F("NOTE")->GetAsString(), "hello");
+    // Its neighbours are written as ever.
+    F("ID")->SetAsInteger(5);
+    EXPECT_TRUE(DS->GetModified());
 }
 
 TEST_F(FieldTest, ComputedColumnsBecomeReadOnlyInternalCalculatedFields) {
