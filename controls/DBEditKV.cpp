@@ -219,6 +219,18 @@ void TDBEditKV::Change() {
 
 // ---- Leaving and the link query -------------------------------------------------
 
+// Entered or left outside an edit, the edit shows the text it will edit
+// (the field's edit text) or the one it shows (the display text): the
+// keys move through the text the first changing key then acts on.
+void TDBEditKV::RefreshBrowsedText() {
+    if (FDataLink && GetField() && !FDataLink->GetEditing()) FDataLink->Reset();
+}
+
+void TDBEditKV::CMEnter(TMessage& Message) {
+    RefreshBrowsedText();
+    TCustomEditKV::Dispatch(Message);
+}
+
 void TDBEditKV::CMExit(TMessage& Message) {
     try {
         UpdateDBField();
@@ -228,6 +240,7 @@ void TDBEditKV::CMExit(TMessage& Message) {
         throw;
     }
     TCustomEditKV::Dispatch(Message);
+    RefreshBrowsedText();
 }
 
 void TDBEditKV::CMGetDataLink(TMessage& Message) {

@@ -53,6 +53,7 @@ protected:
     BEGIN_MESSAGE_MAP
     MESSAGE_HANDLER(WM_CUT, WMCut)
     MESSAGE_HANDLER(WM_PASTE, WMPaste)
+    MESSAGE_HANDLER(CM_ENTER, CMEnter)
     MESSAGE_HANDLER(CM_EXIT, CMExit)
     MESSAGE_HANDLER(CM_GETDATALINK, CMGetDataLink)
     END_MESSAGE_MAP(TCustomEditKV)
@@ -66,12 +67,15 @@ protected:
 
     void WMCut(TMessage& Message);
     void WMPaste(TMessage& Message);
+    void CMEnter(TMessage& Message);
     void CMExit(TMessage& Message);
     void CMGetDataLink(TMessage& Message);
 
 private:
     // Asks the link to edit (nothing while the control is being destroyed).
     void EditField();
+    // Shows the field's text anew while the link is not editing.
+    void RefreshBrowsedText();
     // Whether the field takes the typed character.
     static bool FieldTakes(TField* Field, TKeyChar Key);
     // A string field's size, else 0 (no limit).

@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QScreen>
 #include <QListWidget>
 #include <QtTest/QTest>
 
@@ -38,6 +39,10 @@ struct ComboBoxKV : ::testing::Test {
         QAbstractItemView* view = Box()->view();
         ASSERT_TRUE(view->isVisible());
         QRect r = view->visualRect(view->model()->index(Row, 0));
+        // Across the line to its middle, as a hand moves: the list opens
+        // where it opened before, and a move to where the mouse is already
+        // is no move.
+        QTest::mouseMove(view->viewport(), r.topLeft() + QPoint(2, 2));
         QTest::mouseMove(view->viewport(), r.center());
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
         QApplication::processEvents(); // the posted close
@@ -169,6 +174,65 @@ TEST_F(ComboBoxKV, ModifiedComesFromPicksAndTypingAndClearsForBoth) {
     Combo->SetItemIndex(3); // by code
     Combo->SetText("other");
     EXPECT_FALSE(Combo->GetModified());
+}
+
+// Every style's list drops down below its field, left edges aligned, and
+// above it only where the screen has no room below; opened by the mouse on
+// the arrow or by Alt+Down alike.
+TEST(ComboBoxKVList, DropsDownBelowTheFieldOrAboveWhereTheScreenEndsBelow) {
+    QRect screen = QGuiApplication::primaryScreen()->geometry();
+    TForm form(nullptr);
+    std::vector<std::pair<const char*, TCustomComboBox*>> boxes;
+    for (TComboBoxStyle style : {csDropDown, csDropDownList, csOwnerDrawFixed}) {
+        auto* box = new TComboBoxKV(&form);
+        box->SetParent(&form);
+        box->SetStyle(style);
+        box->SetBounds(10, 10 + 30 * static_cast<int>(boxes.size()), 150, 21);
+        for (const char* s : {"eins", "zwei", "drei", "vier", "fünf", "sechs"})
+            box->GetItems()->Add(s);
+        box->SetItemIndex(2); // Qt's style would lay this line over the field
+        boxes.push_back({style == csDropDown       ? "drop-down"
+                         : style == csDropDownList ? "drop-down list"
+                                                   : "owner-drawn",
+                         box});
+    }
+    auto* drives = new TDriveComboBoxKV(&form);
+    drives->SetParent(&form);
+    drives->SetBounds(10, 100, 150, 21);
+    boxes.push_back({"drive combo box", drives});
+    // At the screen's top every list fits below; at its foot the fields are
+    // less than two lines above the edge.
+    for (int top : {0, screen.height() - 160}) {
+        form.SetBounds(100, top, 300, 150);
+        form.Show();
+        QApplication::setActiveWindow(form.GetHandle());
+        for (auto& [name, box] : boxes) {
+            for (bool mouse : {true, false}) {
+                SCOPED_TRACE(std::string(name) + (mouse ? ", the mouse" : ", Alt+Down") +
+                             (top ? ", at the screen's foot" : ""));
+                auto* combo = static_cast<QComboBox*>(box->GetHandle());
+                box->SetFocus();
+                if (mouse)
+                    QTest::mouseClick(combo, Qt::LeftButton, {},
+                                      QPoint(combo->width() - 6, combo->height() / 2));
+                else
+                    QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+                ASSERT_TRUE(box->GetDroppedDown());
+                QRect field(combo->mapToGlobal(QPoint(0, 0)), combo->size());
+                QRect list = combo->view()->window()->geometry();
+                EXPECT_EQ(list.left(), field.left());
+                EXPECT_GE(list.width(), field.width());
+                if (top == 0 || list.height() <= screen.bottom() - field.bottom())
+                    EXPECT_EQ(list.top(), field.bottom() + 1);
+                else
+                    EXPECT_EQ(list.bottom(), field.top() - 1);
+                EXPECT_TRUE(screen.contains(list));
+                box->SetDroppedDown(false);
+                QApplication::processEvents();
+            }
+        }
+        form.Hide();
+    }
 }
 
 TEST(ComboBoxKVPalette, ComboAndDriveComboAreOnThePageKV) {

@@ -7,6 +7,7 @@
 #include "UiTestEnv.h"
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QtTest/QTest>
 
 namespace {
@@ -143,6 +144,23 @@ TEST_F(DBEditKV, AFocusedEditShowsTheEditTextAndAnUnfocusedOneTheDisplayText) {
     DS->Prior();
     DS->Next();
     EXPECT_EQ(E->GetText(), "1.00 EUR");
+    // Entering, the edit shows the text it edits, so that End goes to its
+    // end; leaving, the text it shows.
+    E->SetReadOnly(false);
+    Other->SetFocus();
+    EXPECT_EQ(E->GetText(), "1.00 EUR");
+    E->SetFocus();
+    EXPECT_EQ(E->GetText(), "1");
+    Other->SetFocus();
+    EXPECT_EQ(E->GetText(), "1.00 EUR");
+    E->SetFocus();
+    Key(Qt::Key_End);
+    Type("5");
+    Other->SetFocus(); // what was typed stays while the row is edited
+    EXPECT_EQ(E->GetText(), "15");
+    DS->Post();
+    Commit();
+    EXPECT_EQ(Stored("PRICE", 3), "15.00");
 }
 
 TEST_F(DBEditKV, WithoutAFieldTheEditShowsItsNameOnlyInTheDesigner) {
@@ -176,6 +194,101 @@ TEST_F(DBEditKV, TypingEditsTheRowAndThePostWritesTheText) {
     Commit();
     EXPECT_EQ(Stored("DESCRIPTION", 1), "Kiwi");
     EXPECT_EQ(E->GetText(), "Kiwi");
+    EXPECT_EQ(Beeps, 0);
+}
+
+// In browse state the keys and the mouse move the caret and the selection
+// as in any read-only edit; the first key that changes the text starts the
+// edit and changes the text where the user put the caret, never a selection
+// the user did not make.
+TEST_F(DBEditKV, NavigationBeforeEditingPlacesWhatTheFirstKeyChanges) {
+    ExecSQL("CREATE TABLE PEOPLE (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), AGE INTEGER,"
+            " NOTE BLOB SUB_TYPE 1)");
+    Commit();
+    ExecSQL("INSERT INTO PEOPLE VALUES (1, 'Müller', 75, 'eins' || ASCII_CHAR(13) || ASCII_CHAR(10) || 'zwei'"
+            " || ASCII_CHAR(13) || ASCII_CHAR(10) || 'drei')");
+    Commit();
+    Use("SELECT * FROM PEOPLE");
+    DS->SetKeyColumns("ID");
+    Source->SetDataSet(DS.get());
+    DS->Open();
+    E->SetDataSource(Source.get());
+    E->SetBounds(10, 10, 200, 80);
+    auto* w = qobject_cast<QPlainTextEdit*>(E->GetHandle());
+    ASSERT_NE(w, nullptr);
+    // A click on the text position Pos, or left of the text for -1.
+    auto click = [this, w](int Pos) {
+        QPoint at(2, 6);
+        if (Pos >= 0) {
+            auto r = static_cast<std::uintptr_t>(E->Perform(EM_POSFROMCHAR, static_cast<WPARAM>(Pos)));
+            at = QPoint(static_cast<std::int16_t>(LoWord(r)) + 1, static_cast<std::int16_t>(HiWord(r)) + 6);
+        }
+        QTest::mouseClick(w->viewport(), Qt::LeftButton, Qt::NoModifier, w->viewport()->mapFrom(w, at));
+    };
+    auto keys = [this](std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> Keys) {
+        return [this, Keys] {
+            for (const auto& [key, modifiers] : Keys)
+                Key(key, modifiers);
+        };
+    };
+    const auto none = Qt::NoModifier, shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier;
+    struct Case {
+        const char* Name;
+        const char* Field;
+        std::function<void()> Move; // after entering the edit, which selects all
+        std::function<void()> Change;
+        const char* Stored;
+    } cases[] = {
+        {"Ctrl+End, Z", "NAME", keys({{Qt::Key_End, ctrl}}), [this] { Type("Z"); }, "MüllerZ"},
+        {"click left of the number, End, 9", "AGE", [&] { click(-1), Key(Qt::Key_End); },
+         [this] { Type("9"); }, "759"},
+        {"click mid-text, End, q", "NAME", [&] { click(3), Key(Qt::Key_End); }, [this] { Type("q"); },
+         "Müllerq"},
+        {"click mid-text, Delete", "NAME", [&] { click(3); }, keys({{Qt::Key_Delete, none}}), "Müler"},
+        {"End, Backspace", "NAME", keys({{Qt::Key_End, none}}), keys({{Qt::Key_Backspace, none}}), "Mülle"},
+        {"End, Left, Shift+Left, X", "NAME",
+         keys({{Qt::Key_End, none}, {Qt::Key_Left, none}, {Qt::Key_Left, shift}}), [this] { Type("X"); },
+         "MüllXr"},
+        {"Home, Shift+Right twice, K", "NAME",
+         keys({{Qt::Key_Home, none}, {Qt::Key_Right, shift}, {Qt::Key_Right, shift}}), [this] { Type("K"); },
+         "Kller"},
+        {"Ctrl+End, Ctrl+Home, Delete", "NAME", keys({{Qt::Key_End, ctrl}, {Qt::Key_Home, ctrl}}),
+         keys({{Qt::Key_Delete, none}}), "üller"},
+        {"memo Ctrl+End, !", "NOTE", keys({{Qt::Key_End, ctrl}}), [this] { Type("!"); },
+         "eins\r\nzwei\r\ndrei!"},
+        {"memo Ctrl+Home, Down, End, Return", "NOTE",
+         keys({{Qt::Key_Home, ctrl}, {Qt::Key_Down, none}, {Qt::Key_End, none}}),
+         keys({{Qt::Key_Return, none}}), "eins\r\nzwei\r\n\r\ndrei"},
+        {"memo Ctrl+End, Home, PageUp, ^", "NOTE",
+         keys({{Qt::Key_End, ctrl}, {Qt::Key_Home, none}, {Qt::Key_PageUp, none}}), [this] { Type("^"); },
+         "^eins\r\nzwei\r\ndrei"},
+        {"memo Ctrl+Home, Shift+PageDown, Backspace", "NOTE",
+         keys({{Qt::Key_Home, ctrl}, {Qt::Key_PageDown, shift}}), keys({{Qt::Key_Backspace, none}}), "drei"},
+    };
+    auto stored = [this](const AnsiString& Field) {
+        AnsiString type = Field == "AGE" ? "VARCHAR(11)" : "VARCHAR(100)";
+        return OtherUser().Value("SELECT CAST(" + Field + " AS " + type + ") FROM PEOPLE WHERE ID = 1");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        AnsiString before = stored(c.Field);
+        E->SetDataField(c.Field);
+        Other->SetFocus();
+        E->SetFocus(); // entered from elsewhere: the whole text is selected
+        c.Move();
+        EXPECT_EQ(DS->GetState(), dsBrowse);
+        c.Change();
+        EXPECT_EQ(DS->GetState(), dsEdit);
+        Other->SetFocus();
+        DS->Post();
+        Commit();
+        EXPECT_EQ(stored(c.Field), c.Stored);
+        // Back to the row as it was, for the next case.
+        OtherUser().Run(AnsiString("UPDATE PEOPLE SET ") + c.Field + " = '" + before + "' WHERE ID = 1");
+        if (DS->GetActive()) DS->Close();
+        if (!Tr->GetInTransaction()) Tr->StartTransaction();
+        DS->Open();
+    }
     EXPECT_EQ(Beeps, 0);
 }
 

@@ -635,7 +635,7 @@ void TCustomRichEdit::InitWidget() {
     TWinControl::InitWidget();
     FDocument->setDefaultFont(defaultFont);
     e->setTextCursor(*FCursor);
-    e->setReadOnly(FReadOnly);
+    SetTextWindowReadOnly(e, FReadOnly);
     e->setTabChangesFocus(!FWantTabs);
     e->setLineWrapMode(FWordWrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
     e->setAcceptRichText(true);
@@ -804,7 +804,7 @@ int TCustomRichEdit::Room() const {
 
 void TCustomRichEdit::SetReadOnly(bool Value) {
     FReadOnly = Value;
-    if (FWidget) Editor()->setReadOnly(Value);
+    if (FWidget) SetTextWindowReadOnly(Editor(), Value);
 }
 
 void TCustomRichEdit::SetHideScrollBars(bool Value) {

@@ -15,10 +15,13 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFontMetrics>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QToolTip>
+#include <QTranslator>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -624,6 +627,7 @@ TApplication::TApplication(int& Argc, char** Argv) : TComponent(nullptr) {
         FQtApp = std::make_unique<TQtApplication>(Argc, Argv);
     }
     QApplication::setQuitOnLastWindowClosed(false);
+    LoadQtTranslation();
     Application = this;
     FStateWatcher = std::make_unique<TStateWatcher>(this);
     new TScreen(this);
@@ -637,7 +641,18 @@ TApplication::~TApplication() {
     FStateWatcher.reset();
     FreeDesktopWindow();
     Application = nullptr;
+    FQtTranslation.reset(); // it leaves Qt's list of translations on its way
     FQtApp.reset();
+}
+
+void TApplication::LoadQtTranslation() {
+    // QLocale() is the user's locale (LC_ALL, LC_MESSAGES, LANG) unless the
+    // program set another; the files are Qt's own, where Qt looks for them.
+    auto translation = std::make_unique<QTranslator>();
+    if (!translation->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return;
+    if (QCoreApplication::installTranslator(translation.get())) FQtTranslation = std::move(translation);
 }
 
 void TApplication::HookMainWindow(const void* Owner, TWindowHook Hook) {

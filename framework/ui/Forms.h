@@ -15,6 +15,7 @@
 #include <memory>
 
 class QApplication;
+class QTranslator;
 class QEventLoop;
 
 enum TPosition {
@@ -287,7 +288,12 @@ private:
         const void* Owner;
         TWindowHook Hook;
     };
+    // Qt's own texts (standard buttons, the colour dialog) in the language
+    // of the locale; none where Qt has no translation for it.
+    void LoadQtTranslation();
+
     std::unique_ptr<QApplication> FQtApp;
+    std::unique_ptr<QTranslator> FQtTranslation;
     std::unique_ptr<TStateWatcher> FStateWatcher;
     std::vector<TMainWindowHook> FHooks;
     TCustomForm* FMainForm = nullptr;

@@ -5,12 +5,15 @@
 #include "StdCtrlsInternal.h"
 #include "UiPrivate.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QProxyStyle>
 #include <QSignalBlocker>
+#include <QStyleFactory>
 #include <QStyledItemDelegate>
 #include <QWheelEvent>
 
@@ -101,6 +104,29 @@ private:
     void Paste() {
         if (TCustomComboBox* combo = ComboOf(parentWidget()))
             GuardedCall(combo, [combo] { combo->Perform(WM_PASTE); });
+    }
+};
+
+// The list of every style drops down below the field, left edges aligned,
+// and above it only where the screen has no room below, as the platform's
+// does. Qt's style would lay a list without an edit part over the field,
+// the current item on it; and Qt hangs a list one pixel over the field's
+// edge, where the platform's starts just past it.
+class TListBelowStyle : public QProxyStyle {
+public:
+    TListBelowStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+    int styleHint(StyleHint Hint, const QStyleOption* Option, const QWidget* Widget,
+                  QStyleHintReturn* Return) const override {
+        if (Hint == SH_ComboBox_Popup) return 0;
+        return QProxyStyle::styleHint(Hint, Option, Widget, Return);
+    }
+    QRect subControlRect(ComplexControl Control, const QStyleOptionComplex* Option, SubControl Sub,
+                         const QWidget* Widget) const override {
+        // The rectangle whose lower edge the list hangs from, or whose upper
+        // edge it stands on.
+        if (Control == CC_ComboBox && Sub == SC_ComboBoxListBoxPopup)
+            return Option->rect.adjusted(0, -1, 0, 1);
+        return QProxyStyle::subControlRect(Control, Option, Sub, Widget);
     }
 };
 
@@ -557,6 +583,9 @@ void TCustomComboBox::FontChanged() {
 QWidget* TCustomComboBox::CreateWidget(const TCreateParams& Params) {
     if (FStyle == csSimple) return new TControlWidget<TSimpleComboWidget>(this, Params.WndParent);
     auto* c = new TControlWidget<TComboWidget>(this, Params.WndParent);
+    auto* style = new TListBelowStyle;
+    c->setStyle(style);
+    style->setParent(c);
     if (FStyle == csDropDown) {
         c->setEditable(true);
         // Our edit part in place of Qt's, with its palette.

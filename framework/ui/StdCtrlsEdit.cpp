@@ -379,7 +379,7 @@ void TCustomEdit::InitWidget() {
         m->setFrameStyle(FBorderStyle == bsSingle ? (QFrame::WinPanel | QFrame::Sunken) : QFrame::NoFrame);
         m->document()->setDocumentMargin(0);
         m->SetFormatMargins(DefaultFormatMargins);
-        m->setReadOnly(FReadOnly);
+        SetTextWindowReadOnly(m, FReadOnly);
         m->setAcceptDrops(false);
         m->viewport()->setAcceptDrops(false);
         m->setPlainText(ToWidgetText(FText));
@@ -475,7 +475,7 @@ void TCustomEdit::SetReadOnly(bool Value) {
     if (Value == FReadOnly) return;
     FReadOnly = Value;
     if (QLineEdit* e = Edit()) e->setReadOnly(Value);
-    if (QPlainTextEdit* m = MultiLineEdit()) m->setReadOnly(Value);
+    if (QPlainTextEdit* m = MultiLineEdit()) SetTextWindowReadOnly(m, Value);
 }
 
 void TCustomEdit::SetBorderStyle(TBorderStyle Value) {

@@ -159,6 +159,15 @@ void CommitInputAsChars(TControl* Control, QInputMethodEvent* Event,
 // single-line window's are known by their texts.
 QString StandardActionName(const QAction* Action);
 
+// Makes a text window (QPlainTextEdit, QTextEdit) read-only or editable. A
+// read-only one is read with the keys as with the mouse: they move its caret
+// and selection, as in the platform's read-only edits (Qt's would take the
+// mouse only).
+template <class TTextWindow> void SetTextWindowReadOnly(TTextWindow* Window, bool Value) {
+    Window->setReadOnly(Value);
+    if (Value) Window->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
 // ---- MaxLength in whole characters
 // The text controls' limits count code points: a character beyond U+FFFF is
 // two UTF-16 units and one character, and no limit cuts it in two. Qt's own

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <pwd.h>
@@ -76,6 +77,38 @@ TEST(ApplicationStart, NamesQtsRuntimeFolderWhereTheSessionNamesNone) {
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     std::error_code ec;
     std::filesystem::remove_all(temp, ec);
+}
+
+// Qt's standard dialogs speak the language of the user's locale: the
+// application object loads Qt's own translation for it.
+TEST(ApplicationStart, StandardDialogsSpeakTheLocalesLanguage) {
+    struct Case {
+        const char* Locale;
+        std::vector<const char*> Texts; // title, labels, Cancel; Yes, No, Cancel of a question
+    } cases[] = {
+        {"de_DE.UTF-8", {"Farbauswahl", "Grundfar&ben", "Abbrechen", "&Ja", "&Nein", "Abbrechen"}},
+        {"fr_FR.UTF-8",
+         {"Sélectionner une couleur", "Couleurs de &base", "Annuler", "&Oui", "&Non", "Annuler"}},
+        {"en_US.UTF-8", {"Select Color", "&Basic colors", "Cancel", "&Yes", "&No", "Cancel"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Locale);
+        std::string command = std::string("env -u LANGUAGE -u LC_MESSAGES LANG=") + c.Locale +
+                              " LC_ALL=" + c.Locale + " QT_QPA_PLATFORM=offscreen " + START_APPLICATION_FILE +
+                              " dialogs 2>/dev/null";
+        std::vector<std::string> lines;
+        if (FILE* run = popen(command.c_str(), "r")) {
+            char buffer[4096];
+            while (fgets(buffer, sizeof buffer, run)) {
+                lines.emplace_back(buffer);
+                lines.back().pop_back(); // the line break
+            }
+            EXPECT_EQ(pclose(run), 0);
+        }
+        ASSERT_EQ(lines.size(), 6u);
+        for (size_t i = 0; i < lines.size(); ++i)
+            EXPECT_THAT(lines[i], testing::HasSubstr(c.Texts[i])) << i;
+    }
 }
 
 TEST(ApplicationRun, TerminateBeforeRunReturnsAtOnce) {

@@ -268,6 +268,81 @@ TEST_F(Memo, MaxLengthNeverSplitsACharacterOrALineBreak) {
     }
 }
 
+// A read-only window, one line or several, is read with the keys and the
+// mouse: they move the caret and the selection; only the text stays.
+TEST_F(Memo, ReadOnlyWindowsMoveCaretAndSelectionWithKeysAndMouse) {
+    auto* edit = new TEdit(Form.get());
+    edit->SetParent(Form.get());
+    edit->SetBounds(220, 10, 150, 21);
+    edit->SetText("Müller");
+    edit->SetReadOnly(true);
+    M->SetText("eins\r\nzwei\r\ndrei");
+    M->SetReadOnly(true);
+    using Keys = std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>>;
+    const auto none = Qt::NoModifier, shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier;
+    struct Case {
+        const char* Name;
+        bool Memo;
+        Keys Press;
+        int SelStart, SelLength;
+    } cases[] = {
+        {"edit End", false, {{Qt::Key_End, none}}, 6, 0},
+        {"edit Home, Shift+Right twice",
+         false,
+         {{Qt::Key_End, none}, {Qt::Key_Home, none}, {Qt::Key_Right, shift}, {Qt::Key_Right, shift}},
+         0,
+         2},
+        {"memo End", true, {{Qt::Key_End, none}}, 4, 0},
+        {"memo Ctrl+End", true, {{Qt::Key_End, ctrl}}, 16, 0},
+        {"memo Ctrl+End, Ctrl+Home", true, {{Qt::Key_End, ctrl}, {Qt::Key_Home, ctrl}}, 0, 0},
+        {"memo Down, Right", true, {{Qt::Key_Home, ctrl}, {Qt::Key_Down, none}, {Qt::Key_Right, none}}, 7, 0},
+        {"memo Ctrl+End, Shift+Home", true, {{Qt::Key_End, ctrl}, {Qt::Key_Home, shift}}, 12, 4},
+        {"memo Ctrl+End, Home, Shift+Up",
+         true,
+         {{Qt::Key_End, ctrl}, {Qt::Key_Home, none}, {Qt::Key_Up, shift}},
+         6,
+         6},
+        {"memo Ctrl+End, Left", true, {{Qt::Key_End, ctrl}, {Qt::Key_Left, none}}, 15, 0},
+        {"memo PageDown", true, {{Qt::Key_Home, ctrl}, {Qt::Key_PageDown, none}}, 12, 0},
+        {"memo Ctrl+End, Home, PageUp",
+         true,
+         {{Qt::Key_End, ctrl}, {Qt::Key_Home, none}, {Qt::Key_PageUp, none}},
+         0,
+         0},
+        {"memo Shift+Ctrl+End", true, {{Qt::Key_Home, ctrl}, {Qt::Key_End, shift | ctrl}}, 0, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCustomEdit* target = c.Memo ? static_cast<TCustomEdit*>(M) : edit;
+        target->SetFocus();
+        target->SetSelStart(0);
+        target->SetSelLength(0);
+        for (const auto& [key, modifiers] : c.Press)
+            QTest::keyClick(target->GetHandle(), key, modifiers);
+        EXPECT_EQ(target->GetSelStart(), c.SelStart);
+        EXPECT_EQ(target->GetSelLength(), c.SelLength);
+        QTest::keyClicks(target->GetHandle(), "x");
+        QTest::keyClick(target->GetHandle(), Qt::Key_Delete);
+    }
+    EXPECT_EQ(M->GetText(), "eins\r\nzwei\r\ndrei");
+    EXPECT_EQ(edit->GetText(), "Müller");
+    // The mouse places the caret; Shift and a click select up to it.
+    M->SetFocus();
+    QWidget* viewport = W()->viewport();
+    auto at = [&](int Pos) { return viewport->mapFrom(W(), PosFromChar(Pos) + QPoint(1, 3)); };
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at(8));
+    EXPECT_EQ(M->GetSelStart(), 8);
+    EXPECT_EQ(M->GetSelLength(), 0);
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, at(14));
+    EXPECT_EQ(M->GetSelStart(), 8);
+    EXPECT_EQ(M->GetSelText(), "ei\r\ndr");
+    // Editable again, the window takes text where the keys left the caret.
+    M->SetReadOnly(false);
+    QTest::keyClick(W(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(W(), "!");
+    EXPECT_EQ(M->GetText(), "eins\r\nzwei\r\ndrei!");
+}
+
 TEST_F(Memo, NewWindowKeepsTextSelectionAndState) {
     M->SetText("line one\r\nline two");
     M->SetSelStart(5);

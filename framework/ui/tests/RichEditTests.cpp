@@ -207,6 +207,23 @@ TEST_F(RichEditTest, UndoClearAndTheUndoBuffer) {
     EXPECT_EQ(Edit->GetText(), "ho");
 }
 
+// Read-only, the keys still move the caret and the selection.
+TEST_F(RichEditTest, ReadOnlyKeysMoveCaretAndSelection) {
+    Type("eins\rzwei");
+    Edit->SetReadOnly(true);
+    Edit->SetSelStart(0);
+    QTest::keyClick(Editor(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(Edit->GetSelStart(), Edit->GetTextLength());
+    QTest::keyClick(Editor(), Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_EQ(Edit->GetSelText(), "zwei");
+    QTest::keyClick(Editor(), Qt::Key_Up);
+    QTest::keyClick(Editor(), Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(Edit->GetSelStart(), 0);
+    EXPECT_EQ(Edit->GetSelText(), "e");
+    Type("x");
+    EXPECT_EQ(Edit->GetText(), "eins\r\nzwei");
+}
+
 // ---- Formats ------------------------------------------------------------------
 
 TEST_F(RichEditTest, SelectionAttributesOnTheSelectionAndAtTheInsertionPoint) {
