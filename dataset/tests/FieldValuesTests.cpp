@@ -66,6 +66,21 @@ protected:
             DS->Cancel();
         return message;
     }
+
+    // Where the engine's CAST refuses the value (Expected "refused"), the
+    // field's Refusal and the column still holding the value Before; else no
+    // message and the engine's text of the value.
+    void ExpectTakenOrRefused(const char* Column, const char* Type, const AnsiString& Expected,
+                              const AnsiString& Message, const AnsiString& Refusal, const char* Before) {
+        if (Expected == "refused") {
+            EXPECT_EQ(Message, Refusal);
+            EXPECT_EQ(EngineText(Column),
+                      EngineText(AnsiString("CAST(") + Before + " AS " + Type + ")", "RDB$DATABASE"));
+        } else {
+            EXPECT_EQ(Message, "");
+            EXPECT_EQ(EngineText(Column), Expected);
+        }
+    }
 };
 
 struct TDateTimeCase {
@@ -238,14 +253,8 @@ TEST_F(FieldValuesTest, NumberTextsAreTakenAsTheEnginesCastTakesThem) {
             AnsiString expected = EngineText(value, "RDB$DATABASE");
             TField* field = Edit(column.Column);
             AnsiString message = WriteAndPost([&] { field->SetAsString(text); });
-            if (expected == "refused") {
-                EXPECT_EQ(message, OutOfRangeMessage(column, Trim(text)));
-                EXPECT_EQ(EngineText(column.Column),
-                          EngineText(AnsiString("CAST(1 AS ") + column.Type + ")", "RDB$DATABASE"));
-            } else {
-                EXPECT_EQ(message, "");
-                EXPECT_EQ(EngineText(column.Column), expected);
-            }
+            ExpectTakenOrRefused(column.Column, column.Type, expected, message,
+                                 OutOfRangeMessage(column, Trim(text)), "1");
         }
 }
 
@@ -284,14 +293,8 @@ TEST_F(FieldValuesTest, ANumericValueBeyondItsColumnIsOutOfRangeWhicheverWayItCo
                 EngineText(AnsiString("CAST('") + path.Text + "' AS " + column.Type + ")", "RDB$DATABASE");
             TField* field = Edit(column.Column);
             AnsiString message = WriteAndPost([&] { path.Write(field); });
-            if (expected == "refused") {
-                EXPECT_EQ(message, AnsiString("Value of field '") + column.Column + "' is out of range");
-                EXPECT_EQ(EngineText(column.Column),
-                          EngineText(AnsiString("CAST(0 AS ") + column.Type + ")", "RDB$DATABASE"));
-            } else {
-                EXPECT_EQ(message, "");
-                EXPECT_EQ(EngineText(column.Column), expected);
-            }
+            ExpectTakenOrRefused(column.Column, column.Type, expected, message,
+                                 AnsiString("Value of field '") + column.Column + "' is out of range", "0");
         }
     }
 }
