@@ -52,17 +52,12 @@ AnsiString Quoted(const AnsiString& Text) {
     return "\"" + (Text.size() > 60 ? Text.substr(0, 60) + "..." : Text) + "\"";
 }
 
-AnsiString TrimSpace(const AnsiString& S) {
-    size_t b = S.find_first_not_of(" \t\r\n"), e = S.find_last_not_of(" \t\r\n");
-    return b == AnsiString::npos ? AnsiString() : S.substr(b, e - b + 1);
-}
-
 } // namespace
 
 namespace Ibrowvanekv {
 
 AnsiString CheckSQLName(int Dialect, const AnsiString& Name, const AnsiString& Property) {
-    AnsiString name = TrimSpace(Name);
+    AnsiString name = Trim(Name);
     size_t bytes = name.size();
     bool valid = IsPlainName(name) || (Dialect != 1 && IsQuotedName(name, bytes));
     if (!valid || bytes > MaxNameBytes)
